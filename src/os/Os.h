@@ -138,14 +138,25 @@ private:
     Os* previous;
 };
 
+// The helpers below work through the Os they are given; the forms without one use Current().
+
 // Whole files as bytes. ReadWholeFile answers false when the file cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& data);
-bool WriteWholeFile(const std::string& path, const std::string& data);
+bool ReadWholeFile(Os& sys, const std::string& path, std::string& data);
+bool WriteWholeFile(Os& sys, const std::string& path, const std::string& data);
+inline bool ReadWholeFile(const std::string& path, std::string& data) {
+    return ReadWholeFile(Current(), path, data);
+}
+inline bool WriteWholeFile(const std::string& path, const std::string& data) {
+    return WriteWholeFile(Current(), path, data);
+}
 
 // Replaces the content of path as one step: the data goes to a scratch file beside it (named
 // ScratchPrefix + ...), which is flushed and then moved over path; on failure path keeps its
 // old content.
-bool ReplaceWholeFile(const std::string& path, const std::string& data);
+bool ReplaceWholeFile(Os& sys, const std::string& path, const std::string& data);
+inline bool ReplaceWholeFile(const std::string& path, const std::string& data) {
+    return ReplaceWholeFile(Current(), path, data);
+}
 
 // Names of the program's own scratch files begin with this, wherever they stand.
 inline constexpr const char* kScratchPrefix = "~osp";
@@ -162,6 +173,7 @@ std::unique_ptr<File> OpenExclusive(const std::string& path);
 
 // True when folder path exists when the call returns; missing folders above it are made
 // first. A path without any separator is taken as it is and answers true.
-bool EnsureFolder(const std::string& path);
+bool EnsureFolder(Os& sys, const std::string& path);
+inline bool EnsureFolder(const std::string& path) { return EnsureFolder(Current(), path); }
 
 }  // namespace os

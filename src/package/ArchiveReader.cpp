@@ -42,16 +42,14 @@ bool ToFileTime(const tm_unz& stored, os::FileTime& time) {
 
 // A folder and its missing parents. EnsureFolder leaves a name without any separator alone
 // (a child of the working directory), so that one is made here.
-bool MakeFolder(const std::string& path) {
-    os::Os& sys = os::Current();
-    if (!EnsureFolder(path)) return false;
+bool MakeFolder(os::Os& sys, const std::string& path) {
+    if (!EnsureFolder(sys, path)) return false;
     return sys.IsFolder(path) || sys.CreateFolder(path);
 }
 
 // A name in folderPrefix that nothing has yet: where an entry is written before it replaces
 // its target.
-std::string TemporaryName(const std::string& folderPrefix) {
-    os::Os& sys = os::Current();
+std::string TemporaryName(os::Os& sys, const std::string& folderPrefix) {
     for (int n = 0; n < 1000; ++n) {
         std::string candidate = folderPrefix + "~osp" + std::to_string(n) + ".part";
         if (!sys.Exists(candidate)) return candidate;
@@ -64,7 +62,7 @@ std::string TemporaryName(const std::string& folderPrefix) {
 bool ArchiveReader::Open(const std::string& path) {
     Close();
     extractFolder.clear();
-    zlib_filefunc64_def io = detail::OsFileFunctions();
+    zlib_filefunc64_def io = detail::OsFileFunctions(Sys());
     unzFile zip = unzOpen2_64(path.c_str(), &io);
     if (!zip) return false;
 
@@ -158,10 +156,10 @@ int32_t ArchiveReader::FindEntry(const std::string& name) const {
 bool ArchiveReader::SetExtractFolder(const std::string& folder) {
     // An empty folder would make every target start with "\": the root of the drive.
     if (folder.empty()) return false;
-    os::Os& sys = os::Current();
+    os::Os& sys = Sys();
     if (sys.Exists(folder) && !sys.IsFolder(folder)) return false;
     extractFolder = folder + "\\";
-    return EnsureFolder(folder);
+    return EnsureFolder(sys, folder);
 }
 
 bool ArchiveReader::ExtractToFile(const std::string& name) {
@@ -281,15 +279,15 @@ bool ArchiveReader::WriteEntryToDisk(int32_t index) {
     }
     if (EndsWithSeparator(relative)) relative.pop_back();
     std::string target = extractFolder + relative;
-    if (info.attributes & kFolderAttribute) return MakeFolder(target);
+    if (info.attributes & kFolderAttribute) return MakeFolder(Sys(), target);
 
-    os::Os& sys = os::Current();
+    os::Os& sys = Sys();
     if (sys.IsFolder(target)) return false;
     size_t cut = target.find_last_of("\\/");
     std::string folderPrefix = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-    if (cut != std::string::npos && cut > 0 && !MakeFolder(target.substr(0, cut))) return false;
+    if (cut != std::string::npos && cut > 0 && !MakeFolder(sys, target.substr(0, cut))) return false;
 
-    std::string temporary = TemporaryName(folderPrefix);
+    std::string temporary = TemporaryName(sys, folderPrefix);
     if (temporary.empty()) return false;
     auto file = sys.Open(temporary, os::OpenMode::Create);
     if (!file) return false;

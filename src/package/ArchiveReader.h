@@ -41,6 +41,11 @@ public:
     // Closes nothing: owners call Close.
     ~ArchiveReader() = default;
 
+    // The file system the reader works through from now on: the archive itself and every
+    // extraction. Until it is given one, the reader uses os::Current() at each call.
+    void UseOs(os::Os& sys) { this->sys = &sys; }
+    os::Os& Sys() const { return sys ? *sys : os::Current(); }
+
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return isOpen; }
@@ -84,6 +89,7 @@ private:
     bool ReadEntry(int32_t index, const std::function<bool(const char*, size_t)>& take);
     void Forget();
 
+    os::Os* sys = nullptr;
     std::string extractFolder;
     bool isOpen = false;
     void* handle = nullptr;

@@ -82,13 +82,12 @@ void DeflateBlock(void* argument) {
 // Deflates the blocks of a batch side by side: all but the first on threads of their own.
 class BlockCompressor {
 public:
-    BlockCompressor() {
+    explicit BlockCompressor(os::Os& sys) : sys(sys) {
         unsigned cores = std::thread::hardware_concurrency();
         width = cores == 0 ? 1 : (cores > 8 ? 8 : cores);
     }
     size_t Width() const { return width; }
     void Deflate(Block* blocks, size_t count) {
-        os::Os& sys = os::Current();
         std::vector<os::Thread*> threads;
         for (size_t k = 1; k < count; ++k) {
             os::Thread* t = sys.StartThread(DeflateBlock, &blocks[k]);
@@ -100,6 +99,7 @@ public:
     }
 
 private:
+    os::Os& sys;
     size_t width;
 };
 
@@ -141,7 +141,7 @@ private:
 
 // Adds one deflated entry whose bytes come from source. sizeHint decides whether the entry
 // needs the 64-bit extension (only for 4 GiB and more, so that plain unzip tools read the rest).
-bool AddEntry(zipFile zip, const std::string& entryName, const os::FileTime& time,
+bool AddEntry(os::Os& sys, zipFile zip, const std::string& entryName, const os::FileTime& time,
               uint64_t sizeHint, Source& source) {
     // Names ending in a separator are folder entries to every reader, and an empty name is no
     // name: neither can hold data.
@@ -168,7 +168,7 @@ bool AddEntry(zipFile zip, const std::string& entryName, const os::FileTime& tim
         return false;
     }
 
-    BlockCompressor compressor;
+    BlockCompressor compressor(sys);
     uint64_t total = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     bool readOk = true;
@@ -226,7 +226,7 @@ bool AddEntry(zipFile zip, const std::string& entryName, const os::FileTime& tim
 bool ArchiveWriter::Create(const std::string& path) {
     // A writer still open on another archive finishes that one first, so neither leaks.
     if (isOpen) Close();
-    zlib_filefunc64_def io = detail::OsFileFunctions();
+    zlib_filefunc64_def io = detail::OsFileFunctions(Sys());
     zipFile zip = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
     handle = zip;
     isOpen = zip != nullptr;
@@ -243,21 +243,21 @@ bool ArchiveWriter::Close() {
 
 bool ArchiveWriter::AddFile(const std::string& sourcePath, const std::string& entryName) {
     if (!isOpen) return false;
-    os::Os& sys = os::Current();
+    os::Os& sys = Sys();
     auto file = sys.Open(sourcePath, os::OpenMode::Read);
     if (!file) return false;
     os::FileTime time;
     if (!sys.GetModifiedTime(sourcePath, time)) time = LocalTimeNow();
     int64_t size = file->Size();
     FileSource source(*file);
-    return AddEntry(static_cast<zipFile>(handle), entryName, time,
+    return AddEntry(sys, static_cast<zipFile>(handle), entryName, time,
                     size > 0 ? static_cast<uint64_t>(size) : 0, source);
 }
 
 bool ArchiveWriter::AddMemory(const std::string& entryName, const void* data, int64_t length) {
     if (!isOpen || !data || length <= 0) return false;
     MemorySource source(data, static_cast<uint64_t>(length));
-    return AddEntry(static_cast<zipFile>(handle), entryName, LocalTimeNow(),
+    return AddEntry(Sys(), static_cast<zipFile>(handle), entryName, LocalTimeNow(),
                     static_cast<uint64_t>(length), source);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "os/Os.h"
+
 namespace package {
 
 class ArchiveWriter {
@@ -14,6 +16,11 @@ public:
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
     // Closes nothing: owners call Close.
     ~ArchiveWriter() = default;
+
+    // The file system the writer works through from now on: the archive it writes and the
+    // files it saves. Until it is given one, the writer uses os::Current() at each call.
+    void UseOs(os::Os& sys) { this->sys = &sys; }
+    os::Os& Sys() const { return sys ? *sys : os::Current(); }
 
     bool Create(const std::string& path);
     // Writes the central directory and closes the file; false when that failed or when no
@@ -29,6 +36,7 @@ public:
     bool AddMemory(const std::string& entryName, const void* data, int64_t length);
 
 private:
+    os::Os* sys = nullptr;
     bool isOpen = false;
     void* handle = nullptr;
 };

@@ -17,7 +17,7 @@ struct Stream {
     bool writing = false;
 };
 
-voidpf ZCALLBACK OpenStream(voidpf, const void* filename, int mode) {
+voidpf ZCALLBACK OpenStream(voidpf sys, const void* filename, int mode) {
     if (!filename) return nullptr;
     os::OpenMode openMode;
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ) {
@@ -29,7 +29,7 @@ voidpf ZCALLBACK OpenStream(voidpf, const void* filename, int mode) {
     } else {
         return nullptr;
     }
-    auto file = os::Current().Open(static_cast<const char*>(filename), openMode);
+    auto file = static_cast<os::Os*>(sys)->Open(static_cast<const char*>(filename), openMode);
     if (!file) return nullptr;
     auto* stream = new Stream;
     stream->file = std::move(file);
@@ -102,7 +102,7 @@ int ZCALLBACK StreamFailed(voidpf, voidpf opaque) {
 
 }  // namespace
 
-zlib_filefunc64_def OsFileFunctions() {
+zlib_filefunc64_def OsFileFunctions(os::Os& sys) {
     zlib_filefunc64_def functions{};
     functions.zopen64_file = OpenStream;
     functions.zread_file = ReadStream;
@@ -111,7 +111,7 @@ zlib_filefunc64_def OsFileFunctions() {
     functions.zseek64_file = SeekStream;
     functions.zclose_file = CloseStream;
     functions.zerror_file = StreamFailed;
-    functions.opaque = nullptr;
+    functions.opaque = &sys;
     return functions;
 }
 

@@ -5,10 +5,12 @@
 
 #include <ioapi.h>
 
+#include "os/Os.h"
+
 namespace package::detail {
 
 // Callbacks for unzOpen2_64 and zipOpen2_64; the path handed to those is a core path
-// (const char*).
-zlib_filefunc64_def OsFileFunctions();
+// (const char*). Files are opened through sys, which must outlive the archive handle.
+zlib_filefunc64_def OsFileFunctions(os::Os& sys);
 
 }  // namespace package::detail

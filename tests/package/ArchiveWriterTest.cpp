@@ -161,7 +161,7 @@ TEST_F(ArchiveWriterTest, LargeEntriesRoundTripAndReadAnywhere) {
     EXPECT_EQ(Memory("copy.bin"), data);
     reader.Close();
 
-    zlib_filefunc64_def io = package::detail::OsFileFunctions();
+    zlib_filefunc64_def io = package::detail::OsFileFunctions(os::Current());
     unzFile zip = unzOpen2_64(archive.c_str(), &io);
     ASSERT_TRUE(zip);
     ASSERT_EQ(unzGoToFirstFile(zip), UNZ_OK);
