@@ -136,14 +136,28 @@ const std::vector<Command>& Commands() { return kCommands; }
 void ReportError(const std::string& text) { std::fprintf(stderr, "orva: %s\n", text.c_str()); }
 
 int ReportRefusal(const install::Installer& installer, install::InstallResult result) {
-    if (result == install::InstallResult::Busy) {
+    install::Outcome refused;
+    refused.result = result;
+    refused.slot = installer.Prepared().slot;
+    refused.detail = installer.Detail();
+    return ReportOutcome(refused);
+}
+
+int ReportOutcome(const install::Outcome& outcome) {
+    using Kind = install::Outcome::Kind;
+    if (outcome.kind == Kind::Refused && outcome.result == install::InstallResult::Busy) {
         // The window has no message for it: it never asks while its own install runs.
         ReportError("another install or removal is under way; nothing was done");
-    } else {
-        std::fprintf(stderr, "%s\n",
-                     install::ResultMessage(result, installer.slot, installer.detail).c_str());
+    } else if (std::string message = install::OutcomeMessage(outcome); !message.empty()) {
+        std::fprintf(stderr, "%s\n", message.c_str());
     }
-    return static_cast<int>(result);
+    switch (outcome.kind) {
+        case Kind::Committed: return kExitOk;
+        case Kind::Refused: return static_cast<int>(outcome.result);
+        case Kind::Undone: return kExitUndone;
+        case Kind::LeftForRecovery: return kExitUnfinished;
+    }
+    return kExitUndone;
 }
 
 bool ParseRow(const std::string& text, int& row) {

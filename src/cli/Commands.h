@@ -15,6 +15,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNone = 1;       // readme: no read-me; pack, mkpatch: refused or failed
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitWrongState = 20;  // install, remove: the package is not in that state
+inline constexpr int kExitUndone = 30;      // a step or write failed; the operation was undone
+inline constexpr int kExitUnfinished = 31;  // committing was cut short; the next start finishes it
 
 using Arguments = std::vector<std::string>;
 
@@ -37,6 +39,9 @@ void ReportError(const std::string& text);
 // A failed preparation: the window's message on standard error, and its number as the exit
 // status.
 int ReportRefusal(const install::Installer& installer, install::InstallResult result);
+// How an install or removal ended: the window's message on standard error, and the exit status
+// (0, the refusal's number, kExitUndone or kExitUnfinished).
+int ReportOutcome(const install::Outcome& outcome);
 // A row or tab number 0 to 5 written in plain digits; false for anything else.
 bool ParseRow(const std::string& text, int& row);
 

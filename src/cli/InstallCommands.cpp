@@ -6,7 +6,6 @@
 #include "cli/Terminal.h"
 #include "cli/TerminalView.h"
 #include "common/Ascii.h"
-#include "install/InstallDriver.h"
 #include "install/Installer.h"
 #include "os/Os.h"
 #include "package/ArchiveWriter.h"
@@ -33,19 +32,14 @@ bool IsInstalled(const std::string& packageName) {
     return os::Current().Exists(folder + "\\" + platform::BackupNameOf(packageName));
 }
 
-// Prepare, and on Ready the driver and the end clean-up: what a double-click runs.
+// What a double-click runs.
 int Activate(const std::string& entry) {
     package::ArchiveWriter writer;
     install::Installer installer(writer);
     TerminalView view(stderr, StderrIsTerminal());
-    const install::InstallResult result = installer.Prepare(view, entry);
-    if (result == install::InstallResult::Ready) {
-        install::RunInstall(installer, view);
-        installer.FinishInstall();
-    }
+    const install::Outcome outcome = install::Activate(installer, view, entry);
     view.Finish();
-    if (result == install::InstallResult::Ready) return kExitOk;
-    return ReportRefusal(installer, result);
+    return ReportOutcome(outcome);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/PatchDiff.h"
 #include "install/DataEntries.h"
+#include "install/ScriptWalk.h"
 #include "os/Os.h"
 #include "package/Script.h"
 #include "platform/PlatformTable.h"
@@ -10,13 +11,13 @@ namespace cli {
 
 namespace {
 
-std::string PatchLine(install::Installer& installer) {
-    const std::string entry = installer.tokenizer.NextToken();
-    const std::string file = installer.tokenizer.NextToken();
+std::string PatchLine(install::Installer& installer, install::ScriptWalk& walk) {
+    const std::string entry = walk.NextWord();
+    const std::string file = walk.NextWord();
     std::vector<char> data;
     int64_t size = 0;
     size_t bytes = 0, records = 0;
-    if (installer.reader.ExtractToMemory(entry, data, size, false)) {
+    if (installer.Reader().ExtractToMemory(entry, data, size, false)) {
         for (const PatchRecord& r : ReadPatchRecords(std::string_view(data.data(), data.size()))) {
             bytes += r.bytes.size();
             ++records;
@@ -27,8 +28,8 @@ std::string PatchLine(install::Installer& installer) {
            " (from " + entry + ")";
 }
 
-std::string TextLine(install::Installer& installer) {
-    package::Tokenizer& tokens = installer.tokenizer;
+std::string TextLine(install::ScriptWalk& walk) {
+    package::Tokenizer& tokens = walk.Tokens();
     const std::string entry = tokens.NextToken();
     const std::string file = tokens.NextToken();
     const int32_t first = package::ReadNumber(tokens.NextToken());
@@ -47,23 +48,23 @@ std::string TextLine(install::Installer& installer) {
 // The command walk: the slot-mode walk for a slot above 0 runs patch, text and delete lines;
 // the slotless walk runs patch and delete lines only.
 void DescribeWalk(install::Installer& installer, std::vector<std::string>& plan) {
-    const bool slotMode = installer.slot > 0;
-    install::ScriptWalk walk(installer);
+    const install::PreparedOperation& prepared = installer.Prepared();
+    install::ScriptWalk walk(prepared.ScriptText());
     for (int command; walk.Next(command);) {
         switch (command) {
             case package::kPatchFile:
-                plan.push_back(PatchLine(installer));
+                plan.push_back(PatchLine(installer, walk));
                 break;
             case package::kDeleteFile:
-                plan.push_back("delete   " + installer.tokenizer.NextToken() +
-                               (installer.uninstallMode ? "" : " (its removal does not bring it back)"));
+                plan.push_back("delete   " + walk.NextWord() +
+                               (prepared.removal ? "" : " (its removal does not bring it back)"));
                 break;
             case package::kTextFile:
-                if (slotMode) {
-                    plan.push_back(TextLine(installer));
+                if (prepared.SlotMode()) {
+                    plan.push_back(TextLine(walk));
                 } else {
-                    const std::string entry = installer.tokenizer.NextToken();
-                    plan.push_back("skip     rewrite " + installer.tokenizer.NextToken() + " (from " +
+                    const std::string entry = walk.NextWord();
+                    plan.push_back("skip     rewrite " + walk.NextWord() + " (from " +
                                    entry + "): without a slot above 0 no textfile line runs");
                 }
                 break;
@@ -75,11 +76,12 @@ void DescribeWalk(install::Installer& installer, std::vector<std::string>& plan)
 
 void DescribeCopies(install::Installer& installer, const std::string& gameFolder,
                     std::vector<std::string>& plan) {
-    os::Os& sys = os::Current();
-    for (int32_t i = 0; i < installer.reader.EntryCount(); ++i) {
+    os::Os& sys = installer.Files();
+    package::ArchiveReader& reader = installer.Reader();
+    for (int32_t i = 0; i < reader.EntryCount(); ++i) {
         package::EntryInfo info;
-        if (!installer.reader.GetEntryInfo(i, info) || !info.usable ||
-            install::IsDataEntry(info, installer.uninstallMode)) {
+        if (!reader.GetEntryInfo(i, info) || !info.usable ||
+            install::IsDataEntry(info, installer.Prepared().removal)) {
             continue;
         }
         const std::string target = gameFolder + "\\" + info.name;
@@ -97,29 +99,29 @@ void DescribeCopies(install::Installer& installer, const std::string& gameFolder
 
 std::vector<std::string> DescribeInstall(install::Installer& installer) {
     std::vector<std::string> plan;
-    const std::string gameFolder = install::GameFolderOf(installer);
+    const install::PreparedOperation& prepared = installer.Prepared();
+    const std::string& gameFolder = prepared.gameFolder;
     std::string game = "game     ";
-    if (platform::PlatformTable::IsGame(installer.platform)) {
-        game += std::string(platform::PlatformTable::Row(installer.platform).tabLabel);
+    if (platform::PlatformTable::IsGame(prepared.platform)) {
+        game += std::string(platform::PlatformTable::Row(prepared.platform).tabLabel);
     } else {
         game += "none";
     }
     plan.push_back(game + ", folder " + os::Current().DisplayPath(gameFolder));
-    if (installer.slot >= 0) {
-        plan.push_back("slot     " + std::to_string(installer.slot) +
-                       (installer.uninstallMode ? " (released)" : " (claimed)"));
+    if (prepared.slot >= 0) {
+        plan.push_back("slot     " + std::to_string(prepared.slot) +
+                       (prepared.removal ? " (released)" : " (claimed)"));
     }
-    if (installer.uninstallMode) {
-        plan.push_back("removal  of " + os::Current().DisplayPath(installer.backupPath));
+    if (prepared.removal) {
+        plan.push_back("removal  of " + os::Current().DisplayPath(prepared.backupPath));
     } else {
-        plan.push_back("backup   " + os::Current().DisplayPath(installer.backupPath));
+        plan.push_back("backup   " + os::Current().DisplayPath(prepared.backupPath));
     }
-    if (installer.scriptRead) DescribeWalk(installer, plan);
+    if (prepared.scriptRead) DescribeWalk(installer, plan);
     DescribeCopies(installer, gameFolder, plan);
-    if (installer.uninstallMode && installer.slot < 0 &&
-        platform::PlatformTable::IsGame(installer.platform)) {
+    if (prepared.removal && prepared.slot < 0 && platform::PlatformTable::IsGame(prepared.platform)) {
         plan.push_back("reset    every backup archive and the slot file of " +
-                       std::string(platform::PlatformTable::Row(installer.platform).tabLabel));
+                       std::string(platform::PlatformTable::Row(prepared.platform).tabLabel));
     }
     return plan;
 }

@@ -27,34 +27,40 @@ void RunSaveJob(void* argument) {
 // the entries before it are extracted; an entry is extracted only after its own file is saved.
 class SaveQueue {
 public:
+    explicit SaveQueue(os::Os& sys) : sys(sys) {}
     ~SaveQueue() { Wait(); }
+    SaveQueue(const SaveQueue&) = delete;
+    SaveQueue& operator=(const SaveQueue&) = delete;
     void Start(SaveJob& job) {
         Wait();
         running = &job;
-        thread = os::Current().StartThread(RunSaveJob, &job);
+        thread = sys.StartThread(RunSaveJob, &job);
         if (!thread) RunSaveJob(&job);  // no thread to be had: save it here
     }
     void Wait() {
-        if (thread) os::Current().CloseThread(thread);
+        if (thread) sys.CloseThread(thread);
         thread = nullptr;
         running = nullptr;
     }
     bool Holds(const SaveJob& job) const { return running == &job; }
 
 private:
+    os::Os& sys;
     os::Thread* thread = nullptr;
     SaveJob* running = nullptr;
 };
 
 }  // namespace
 
-void CopyPackageFiles(Installer& installer, View& view, const std::string& gameFolder) {
+bool CopyPackageFiles(StepContext& context) {
+    View& view = context.view;
     view.SetProgress(0);
     view.SetStatus(kStatusCopying);
-    package::ArchiveReader& reader = installer.reader;
+    package::ArchiveReader& reader = context.reader;
     const int32_t count = reader.EntryCount();
-    reader.SetExtractFolder(gameFolder);
-    os::Os& sys = os::Current();
+    const std::string& gameFolder = context.gameFolder;
+    if (!reader.SetExtractFolder(gameFolder)) return context.Fail(gameFolder, "could not be made");
+    os::Os& sys = context.fs;
 
     // What each entry does, decided in archive order: the first state of a game file is the
     // one its removal brings back, so a file that an earlier entry (in another case) or a
@@ -69,40 +75,42 @@ void CopyPackageFiles(Installer& installer, View& view, const std::string& gameF
     std::vector<SaveJob> jobs(plans.size());
     for (int32_t i = 0; i < count; ++i) {
         Plan& p = plans[static_cast<size_t>(i)];
-        if (!reader.GetEntryInfo(i, p.info) || !p.info.usable || IsDataEntry(p.info, installer.uninstallMode)) continue;
+        if (!reader.GetEntryInfo(i, p.info) || !p.info.usable || IsDataEntry(p.info, context.removal)) continue;
         p.copy = true;
         p.folder = (p.info.attributes & package::kFolderAttribute) != 0;
-        const std::string target = gameFolder + "\\" + p.info.name;
-        p.save = !installer.uninstallMode && !p.folder && installer.FirstTouch(p.info.name) &&
+        const std::string target = context.Target(p.info.name);
+        p.save = !context.removal && !p.folder && context.script.FirstTouch(p.info.name) &&
                  sys.Exists(target) && !sys.IsFolder(target);
-        jobs[static_cast<size_t>(i)] = {&installer.writer, target, p.info.name, false};
+        jobs[static_cast<size_t>(i)] = {&context.writer, target, p.info.name, false};
     }
     auto nextSave = [&](size_t from) {
         while (from < plans.size() && !plans[from].save) ++from;
         return from;
     };
 
-    SaveQueue queue;
+    SaveQueue queue(sys);
     size_t pending = nextSave(0);
     if (pending < plans.size()) queue.Start(jobs[pending]);
     for (size_t i = 0; i < plans.size(); ++i) {
         Plan& p = plans[i];
-        bool copy = p.copy;
         if (p.save) {
             if (queue.Holds(jobs[i])) queue.Wait();
             // A file whose saved copy could not be stored is not replaced.
-            copy = jobs[i].saved;
-            if (copy) installer.backupEntries.insert(p.info.name);
+            if (!jobs[i].saved) return context.Fail(jobs[i].source, "could not be saved in the backup archive");
+            context.script.NoteBackupEntry(p.info.name);
             pending = nextSave(i + 1);
             if (pending < plans.size()) queue.Start(jobs[pending]);
         }
-        if (copy) {
-            reader.ExtractEntry(static_cast<int32_t>(i));
-            if (!p.folder) installer.uninstallScript += "DeleteFile " + p.info.name + "\r\n";
+        if (p.copy) {
+            if (!reader.ExtractEntry(static_cast<int32_t>(i))) {
+                return context.Fail(context.Target(p.info.name), "could not be written from the archive");
+            }
+            if (!p.folder) context.script.AddLine("DeleteFile " + p.info.name + "\r\n");
         }
         view.SetProgress(static_cast<int>(static_cast<double>(i) * 100.0 / count));
         view.Pump();
     }
+    return true;
 }
 
 }  // namespace install

@@ -2,13 +2,11 @@
 // replaces saved into the backup archive first, and a "DeleteFile" line per copied file.
 #pragma once
 
-#include <string>
-
-#include "install/Installer.h"
-#include "install/View.h"
+#include "install/StepContext.h"
 
 namespace install {
 
-void CopyPackageFiles(Installer& installer, View& view, const std::string& gameFolder);
+// False at the first entry that could not be saved or copied (context.failure says why).
+bool CopyPackageFiles(StepContext& context);
 
 }  // namespace install

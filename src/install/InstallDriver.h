@@ -1,13 +1,14 @@
-// Carrying out a prepared install or removal: the command walk, then the copy step, then the
-// uninstall script stored as "Install.cfg" and the backup archive closed.
+// Carrying out a prepared install or removal: the command walk, then the copy step. The order
+// is fixed and removals rely on it: the walk of a removal deletes every file the install added,
+// and the copy step afterwards puts the saved copies of replaced files back.
 #pragma once
 
-#include "install/Installer.h"
-#include "install/View.h"
+#include "install/Preparation.h"
+#include "install/StepContext.h"
 
 namespace install {
 
-// False only when no package is open.
-bool RunInstall(Installer& installer, View& view);
+// False at the first step that could not do its work (context.failure says why).
+bool RunSteps(StepContext& context, const PreparedOperation& prepared);
 
 }  // namespace install

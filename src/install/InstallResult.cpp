@@ -23,11 +23,36 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
             return "Can't create backup " + os::Current().DisplayPath(detail) + "!";
         case InstallResult::GameFolderMissing:
             return "Can't find the game folder for this platform!\nPlease select directories first!";
+        case InstallResult::InterruptedPending:
+            return "An earlier install or removal was interrupted and could not be finished yet.\n"
+                   "Nothing was changed; try again later.";
         case InstallResult::Ready:
         case InstallResult::Busy:
             break;
     }
     return {};
+}
+
+std::string OutcomeMessage(const Outcome& outcome) {
+    std::string text;
+    const std::string what = outcome.removal ? "removal" : "install";
+    const std::string cause = os::Current().DisplayPath(outcome.file) + " " + outcome.cause + ".";
+    switch (outcome.kind) {
+        case Outcome::Kind::Committed:
+            break;
+        case Outcome::Kind::Refused:
+            text = ResultMessage(outcome.result, outcome.slot, outcome.detail);
+            break;
+        case Outcome::Kind::Undone:
+            text = "The " + what + " of " + outcome.package + " failed and was undone; nothing was changed.\n" + cause;
+            break;
+        case Outcome::Kind::LeftForRecovery:
+            text = "The " + what + " of " + outcome.package + " could not be finished: " + cause +
+                   "\nIt is finished at the next start.";
+            break;
+    }
+    if (outcome.recovery.empty()) return text;
+    return text.empty() ? outcome.recovery : outcome.recovery + "\n\n" + text;
 }
 
 }  // namespace install

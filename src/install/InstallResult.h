@@ -1,4 +1,5 @@
-// The answer of a preparation, and the words every front end shows for it.
+// The answer of a preparation, how a whole install or removal ended, and the words every front
+// end shows for them.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +20,40 @@ enum class InstallResult : int {
     BackupNotWritable = 9,
     // The game's folder is not set, or names a file: its files would land elsewhere.
     GameFolderMissing = 10,
+    // An earlier install or removal was interrupted and cannot be finished or undone yet; a
+    // new one would take the place of its journal.
+    InterruptedPending = 11,
     // An install is running; the request was not carried out. Front ends show nothing.
     Busy = 100,
 };
 
 // The message for a failed preparation ("\n" separates lines); empty for Ready, Busy and any
-// value without a message. slot and detail are the installer's fields of that preparation.
+// value without a message. slot and detail are those of that preparation.
 std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail);
+
+// How an install or removal ended.
+struct Outcome {
+    enum class Kind {
+        Refused,          // nothing was changed: result says why
+        Committed,        // done
+        Undone,           // a step or write failed; everything was taken back
+        LeftForRecovery,  // committing could not be finished; the next start finishes it
+    };
+    Kind kind = Kind::Refused;
+    InstallResult result = InstallResult::Ready;  // for Refused
+    bool removal = false;
+    std::string package;     // the list entry
+    int32_t slot = -1;       // for the message of a refusal
+    std::string detail;      // of a refusal
+    std::string file;        // Undone, LeftForRecovery: the file that failed
+    std::string cause;       // and what went wrong with it
+    std::string recovery;    // an interrupted earlier operation that was ended first, if any
+
+    bool Succeeded() const { return kind == Kind::Committed; }
+};
+
+// What the front ends show for an outcome: empty for a commit (but for a recovery first) and
+// for Busy.
+std::string OutcomeMessage(const Outcome& outcome);
 
 }  // namespace install

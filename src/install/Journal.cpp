@@ -72,7 +72,7 @@ std::string LockPath(const platform::Settings& settings) {
     return settings.SettingsFolder() + "\\ORVA.lock";
 }
 
-bool WriteJournal(const platform::Settings& settings, const Journal& j) {
+bool WriteJournal(os::Os& sys, const platform::Settings& settings, const Journal& j) {
     std::string text = std::string(kMagic) + "\n";
     auto line = [&](std::initializer_list<std::string> fields) {
         bool first = true;
@@ -93,13 +93,13 @@ bool WriteJournal(const platform::Settings& settings, const Journal& j) {
     line({"reset", std::to_string(j.resetGame)});
     for (const StagedChange& c : j.changes) line({"change", c.target, c.scratch});
     text += "end\n";  // a journal without this line was cut off and is not used
-    if (!os::EnsureFolder(settings.SettingsFolder())) return false;
-    return os::ReplaceWholeFile(JournalPath(settings), text);
+    if (!os::EnsureFolder(sys, settings.SettingsFolder())) return false;
+    return os::ReplaceWholeFile(sys, JournalPath(settings), text);
 }
 
-bool ReadJournal(const platform::Settings& settings, Journal& j) {
+bool ReadJournal(os::Os& sys, const platform::Settings& settings, Journal& j) {
     std::string text;
-    if (!os::ReadWholeFile(JournalPath(settings), text)) return false;
+    if (!os::ReadWholeFile(sys, JournalPath(settings), text)) return false;
     j = Journal();
     bool magic = false, ended = false;
     size_t pos = 0;
@@ -131,14 +131,14 @@ bool ReadJournal(const platform::Settings& settings, Journal& j) {
     return magic && ended;
 }
 
-void RemoveJournal(const platform::Settings& settings) {
-    os::Current().RemoveFile(JournalPath(settings));
+void RemoveJournal(os::Os& sys, const platform::Settings& settings) {
+    sys.RemoveFile(JournalPath(settings));
     os::SyncFolder(settings.SettingsFolder());
 }
 
-void ResetPlatform(const platform::Settings& settings, int game) {
-    slots::DeletePlatformBackups(settings, game);
-    slots::SlotTable(settings).Reset(game);
+void ResetPlatform(os::Os& sys, const platform::Settings& settings, int game) {
+    slots::DeletePlatformBackups(sys, settings, game);
+    slots::SlotTable(settings, sys).Reset(game);
 }
 
 namespace {
@@ -149,8 +149,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 // False when a scratch file that is there could not be deleted.
-bool RemoveScratchFiles(const std::vector<std::string>& folders) {
-    os::Os& sys = os::Current();
+bool RemoveScratchFiles(os::Os& sys, const std::vector<std::string>& folders) {
     bool all = true;
     for (const std::string& folder : folders) {
         for (const char* extension : {".tmp", ".part", ".new"}) {
@@ -169,67 +168,74 @@ bool RemoveScratchFiles(const std::vector<std::string>& folders) {
 
 }  // namespace
 
-bool Undo(const platform::Settings& settings, const Journal& j) {
-    os::Os& sys = os::Current();
-    bool all = RemoveScratchFiles(j.folders);
+bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& j) {
+    bool all = RemoveScratchFiles(sys, j.folders);
     if (!j.backupScratch.empty() && sys.Exists(j.backupScratch)) all = sys.RemoveFile(j.backupScratch) && all;
-    slots::SlotTable table(settings);
+    slots::SlotTable table(settings, sys);
     for (const auto& [game, slot] : j.claims) {
         std::string owner;
         if (table.FindOwner(game, slot, owner) && owner == j.package) all = table.Release(game, slot) && all;
     }
     // What could not be cleaned up is tried again at the next start.
-    if (all) RemoveJournal(settings);
+    if (all) RemoveJournal(sys, settings);
     return all;
 }
 
-CommitOutcome Commit(const platform::Settings& settings, const Journal& j) {
-    os::Os& sys = os::Current();
+CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Journal& j) {
     // The backup archive takes its place first; if it cannot, no game file has changed yet
     // and the install is undone instead.
     if (!j.removal && !j.backupScratch.empty() && sys.Exists(j.backupScratch)) {
         if (!sys.MoveReplace(j.backupScratch, j.backupPath)) {
-            Undo(settings, j);
+            Undo(sys, settings, j);
             return CommitOutcome::Undone;
         }
         os::SyncFolder(FolderOf(j.backupPath));
     }
-    bool all = ApplyChanges(j.changes);
-    if (all) all = RemoveScratchFiles(j.folders);
+    bool all = ApplyChanges(sys, j.changes);
+    if (all) all = RemoveScratchFiles(sys, j.folders);
     if (all && j.removal) {
-        slots::SlotTable table(settings);
+        slots::SlotTable table(settings, sys);
         for (const auto& [game, slot] : j.releases) all = table.Release(game, slot) && all;
-        if (j.resetGame != 0) ResetPlatform(settings, j.resetGame);
+        if (j.resetGame != 0) ResetPlatform(sys, settings, j.resetGame);
         if (sys.Exists(j.backupPath)) all = sys.RemoveFile(j.backupPath) && all;
     }
     // A change that could not be made yet keeps the journal, and the next start goes on.
     if (!all) return CommitOutcome::Unfinished;
-    RemoveJournal(settings);
+    RemoveJournal(sys, settings);
     return CommitOutcome::Done;
 }
 
-std::string RecoverInterrupted(const platform::Settings& settings) {
-    if (!os::Current().Exists(JournalPath(settings))) return {};
+std::string RecoverInterrupted(os::Os& sys, const platform::Settings& settings) {
+    if (!sys.Exists(JournalPath(settings))) return {};
     auto lock = os::OpenExclusive(LockPath(settings));
     if (!lock) return {};  // the operation is still running in another process
+    bool pending = false;
+    return RecoverHeld(sys, settings, pending);
+}
+
+std::string RecoverHeld(os::Os& sys, const platform::Settings& settings, bool& pending) {
+    pending = false;
+    if (!sys.Exists(JournalPath(settings))) return {};
     Journal j;
-    if (!ReadJournal(settings, j)) {
+    if (!ReadJournal(sys, settings, j)) {
         // Journals are replaced whole, so this one is damaged; it cannot be acted on.
-        RemoveJournal(settings);
+        RemoveJournal(sys, settings);
         return {};
     }
     const std::string what = j.removal ? "removal" : "install";
     if (j.stage == Journal::Stage::Prepared) {
-        if (!Undo(settings, j)) {
+        if (!Undo(sys, settings, j)) {
+            pending = true;
             return "An interrupted " + what + " of " + j.package + " could not be undone yet; it is tried again at the next start.";
         }
         return "An interrupted " + what + " of " + j.package + " was undone; nothing was changed.";
     }
-    switch (Commit(settings, j)) {
+    switch (Commit(sys, settings, j)) {
         case CommitOutcome::Done: return "An interrupted " + what + " of " + j.package + " was completed.";
         case CommitOutcome::Undone: return "An interrupted " + what + " of " + j.package + " was undone; nothing was changed.";
         case CommitOutcome::Unfinished: break;
     }
+    pending = true;
     return "An interrupted " + what + " of " + j.package + " could not be finished yet; it is tried again at the next start.";
 }
 

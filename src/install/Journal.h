@@ -30,10 +30,12 @@ struct Journal {
 std::string JournalPath(const platform::Settings& settings);
 std::string LockPath(const platform::Settings& settings);
 
+// Every function below works on the files through sys.
+
 // Written as a whole, flushed and moved into place; false when it could not be stored.
-bool WriteJournal(const platform::Settings& settings, const Journal& journal);
-bool ReadJournal(const platform::Settings& settings, Journal& journal);
-void RemoveJournal(const platform::Settings& settings);
+bool WriteJournal(os::Os& sys, const platform::Settings& settings, const Journal& journal);
+bool ReadJournal(os::Os& sys, const platform::Settings& settings, Journal& journal);
+void RemoveJournal(os::Os& sys, const platform::Settings& settings);
 
 // Carry a journal's operation out to its end (committing), or back to its start (prepared),
 // and remove the journal. Both can be run again after an interruption.
@@ -42,17 +44,23 @@ enum class CommitOutcome {
     Undone,      // the backup archive could not be put in place, so nothing was changed
     Unfinished,  // a change could not be made yet; the journal stays for the next start
 };
-CommitOutcome Commit(const platform::Settings& settings, const Journal& journal);
+CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Journal& journal);
 // False when something could not be cleaned up yet; the journal then stays.
-bool Undo(const platform::Settings& settings, const Journal& journal);
+bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& journal);
 
 // Looks for an operation that was interrupted and finishes or undoes it. Answers the sentence
 // to tell the user, or an empty string when there was nothing to do (also when another process
 // is at work right now).
-std::string RecoverInterrupted(const platform::Settings& settings);
+std::string RecoverInterrupted(os::Os& sys, const platform::Settings& settings);
+inline std::string RecoverInterrupted(const platform::Settings& settings) {
+    return RecoverInterrupted(os::Current(), settings);
+}
+// The same for a caller that holds the lock already. pending is set when a journal is still
+// there afterwards (its operation could not be finished or undone yet).
+std::string RecoverHeld(os::Os& sys, const platform::Settings& settings, bool& pending);
 
 // The platform reset that ends the removal of a package without slot: the backups of the
 // game's packages deleted, its slot file removed.
-void ResetPlatform(const platform::Settings& settings, int game);
+void ResetPlatform(os::Os& sys, const platform::Settings& settings, int game);
 
 }  // namespace install

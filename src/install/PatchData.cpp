@@ -62,7 +62,7 @@ bool PatchApplication::Load(const std::string& file, const char* data, int64_t s
     std::vector<Record> records;
     if (!ParseRecords(data, size, records)) return false;
 
-    auto target = os::Current().Open(path, os::OpenMode::Update);
+    auto target = sys.Open(path, os::OpenMode::Update);
     if (!target) return false;
     int64_t fileSize = target->Size();
 
@@ -122,7 +122,7 @@ bool PatchApplication::Load(const std::string& file, const char* data, int64_t s
 }
 
 bool PatchApplication::Write() {
-    auto target = os::Current().Open(path, os::OpenMode::Update);
+    auto target = sys.Open(path, os::OpenMode::Update);
     if (!target) return false;
     bool ok = true;
     for (const Span& span : spans) {

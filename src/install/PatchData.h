@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "os/Os.h"
+
 namespace install {
 
 constexpr int64_t kPatchHeadSize = 15;  // head and record count
@@ -20,6 +22,8 @@ bool PatchFits(const char* data, int64_t size, int64_t targetSize);
 // place, so that nothing changes before the inverse could be stored.
 class PatchApplication {
 public:
+    // The file is read and written through sys.
+    explicit PatchApplication(os::Os& sys = os::Current()) : sys(sys) {}
     // False, changing nothing, when the file cannot be opened for update, the data is not
     // well formed, or a record reaches beyond the end of the file.
     bool Load(const std::string& path, const char* data, int64_t size);
@@ -31,6 +35,7 @@ public:
     bool Write();
 
 private:
+    os::Os& sys;
     struct Span {
         int64_t offset;
         std::vector<char> bytes;  // the file's bytes, then the patched ones

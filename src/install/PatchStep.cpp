@@ -5,29 +5,29 @@
 
 namespace install {
 
-void DoPatchFile(Installer& installer, const std::string& gameFolder) {
-    const std::string entry = installer.tokenizer.NextToken();
-    const std::string file = installer.tokenizer.NextToken();
+bool DoPatchFile(StepContext& context, ScriptWalk& walk) {
+    const std::string entry = walk.NextWord();
+    const std::string file = walk.NextWord();
     std::vector<char> data;
     int64_t size = 0;
-    if (!package::StaysInside(file) || !installer.reader.ExtractToMemory(entry, data, size, false)) {
-        return;
-    }
-    PatchApplication patch;
-    if (!patch.Load(gameFolder + "\\" + file, data.data(), size)) return;
+    if (!package::StaysInside(file)) return context.Fail(file, "lies outside the game folder");
+    if (!context.ReadEntry(entry, data, size, false)) return false;
+    const std::string target = context.Target(file);
+    PatchApplication patch(context.fs);
+    if (!patch.Load(target, data.data(), size)) return context.Fail(target, "could not be read for patching");
 
-    if (!installer.uninstallMode) {
+    if (!context.removal) {
         // The inverse is stored before a byte changes; a patch whose inverse could not be
         // stored is not applied.
-        std::string name = installer.ReserveBackupEntry(entry);
+        std::string name = context.script.ReserveBackupEntry(entry);
         const std::vector<char>& inverse = patch.Inverse();
-        if (!installer.writer.AddMemory(name, inverse.data(), static_cast<int64_t>(inverse.size()))) {
-            return;
+        if (!context.writer.AddMemory(name, inverse.data(), static_cast<int64_t>(inverse.size()))) {
+            return context.Fail(target, "its earlier bytes could not be saved in the backup archive");
         }
-        installer.walkUndo.push_back("PatchFile " + name + " " + file + "\r\n");
-        installer.walkUndoTargets.push_back(file);
+        context.script.AddWalkUndo("PatchFile " + name + " " + file + "\r\n", file);
     }
-    patch.Write();
+    if (!patch.Write()) return context.Fail(target, "could not be written");
+    return true;
 }
 
 }  // namespace install

@@ -2,13 +2,12 @@
 // inverse patch saved so that the removal writes the earlier bytes back.
 #pragma once
 
-#include <string>
-
-#include "install/Installer.h"
+#include "install/ScriptWalk.h"
+#include "install/StepContext.h"
 
 namespace install {
 
-// "patchfile" entry file, with the tokenizer after the command word.
-void DoPatchFile(Installer& installer, const std::string& gameFolder);
+// "patchfile" entry file, with the walk standing after the command word.
+bool DoPatchFile(StepContext& context, ScriptWalk& walk);
 
 }  // namespace install

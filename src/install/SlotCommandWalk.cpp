@@ -1,34 +1,39 @@
 #include "install/SlotCommandWalk.h"
 
 #include "install/PatchStep.h"
+#include "install/ScriptWalk.h"
 #include "install/TextStep.h"
 
 namespace install {
 
-void RunSlotCommands(Installer& installer, View& view, const std::string& gameFolder) {
-    install::ScriptWalk walk(installer);
+bool RunSlotCommands(StepContext& context, std::string_view script) {
+    ScriptWalk walk(script);
     for (int command; walk.Next(command);) {
+        bool done = true;
         bool tick = false;
         switch (command) {
             case package::kPatchFile:
-                DoPatchFile(installer, gameFolder);
+                done = DoPatchFile(context, walk);
                 break;
             case package::kDeleteFile:
-                DoDeleteFile(installer, view, gameFolder);
+                done = DoDeleteFile(context, walk);
                 tick = true;
                 break;
             case package::kTextFile:
-                tick = DoTextFile(installer, gameFolder);
+                done = DoTextFile(context, walk);
+                tick = true;
                 break;
             default:
                 break;
         }
+        if (!done) return false;
         if (tick) {
-            ProgressTick(view);
-            view.Pump();
+            ProgressTick(context.view);
+            context.view.Pump();
         }
     }
-    installer.StoreWalkUndo();
+    context.script.StoreWalkUndo();
+    return true;
 }
 
 }  // namespace install

@@ -2,13 +2,13 @@
 // "textfile" in script order.
 #pragma once
 
-#include <string>
+#include <string_view>
 
-#include "install/Installer.h"
-#include "install/View.h"
+#include "install/StepContext.h"
 
 namespace install {
 
-void RunSlotCommands(Installer& installer, View& view, const std::string& gameFolder);
+// False at the first line that could not be carried out (context.failure says why).
+bool RunSlotCommands(StepContext& context, std::string_view script);
 
 }  // namespace install

@@ -47,8 +47,7 @@ private:
 
 }  // namespace
 
-bool ApplyChanges(const std::vector<StagedChange>& changes) {
-    os::Os& sys = os::Current();
+bool ApplyChanges(os::Os& sys, const std::vector<StagedChange>& changes) {
     std::set<std::string> folders;
     bool all = true;
     for (const StagedChange& c : changes) {

@@ -23,7 +23,7 @@ struct StagedChange {
 
 // Applies changes to the real file system; a scratch file that is gone was moved already, so
 // a commit can be run again after an interruption. False when a change could not be made.
-bool ApplyChanges(const std::vector<StagedChange>& changes);
+bool ApplyChanges(os::Os& sys, const std::vector<StagedChange>& changes);
 
 class StagingOs : public os::ForwardingOs {
 public:

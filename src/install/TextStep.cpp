@@ -1,18 +1,11 @@
 #include "install/TextStep.h"
 
-#include <vector>
-
 #include "os/Os.h"
 #include "package/EntryNames.h"
 #include "package/Script.h"
 
 namespace install {
 
-namespace {
-
-// Lines split at line feeds; a carriage return directly before the line feed is dropped, as
-// text-mode reading does. A last line without line feed counts; an end after a line feed
-// adds no empty line.
 std::vector<std::string_view> SplitTextLines(std::string_view text) {
     std::vector<std::string_view> lines;
     size_t pos = 0;
@@ -27,25 +20,27 @@ std::vector<std::string_view> SplitTextLines(std::string_view text) {
     return lines;
 }
 
-}  // namespace
-
-void DeleteGameFile(const std::string& gameFolder, const std::string& name) {
-    if (package::StaysInside(name)) os::Current().RemoveFile(gameFolder + "\\" + name);
+bool DoDeleteFile(StepContext& context, ScriptWalk& walk) {
+    context.view.SetStatus(kStatusDeleting);
+    const std::string name = walk.NextWord();
+    if (!package::StaysInside(name)) return context.Fail(name, "lies outside the game folder");
+    const std::string target = context.Target(name);
+    if (!context.fs.Exists(target) || context.fs.IsFolder(target)) return true;
+    return context.fs.RemoveFile(target) || context.Fail(target, "could not be deleted");
 }
 
-bool DoTextFile(Installer& installer, const std::string& gameFolder) {
-    package::Tokenizer& tokens = installer.tokenizer;
-    const std::string entry = tokens.NextToken();
-    const std::string file = tokens.NextToken();
+bool DoTextFile(StepContext& context, ScriptWalk& walk) {
+    const std::string entry = walk.NextWord();
+    const std::string file = walk.NextWord();
     std::vector<char> block;
     int64_t size = 0;
-    if (!package::StaysInside(file) || !installer.reader.ExtractToMemory(entry, block, size, true)) {
-        return false;
-    }
-    const std::string target = gameFolder + "\\" + file;
+    if (!package::StaysInside(file)) return context.Fail(file, "lies outside the game folder");
+    if (!context.ReadEntry(entry, block, size, true)) return false;
+    const std::string target = context.Target(file);
     std::string text;
-    if (!os::ReadWholeFile(target, text)) return false;
+    if (!os::ReadWholeFile(context.fs, target, text)) return context.Fail(target, "could not be read");
 
+    package::Tokenizer& tokens = walk.Tokens();
     const int32_t line = package::ReadNumber(tokens.NextToken());
     const int32_t count = tokens.HasMoreTokens() ? package::ReadNumber(tokens.NextToken()) : 1;
     const std::vector<std::string_view> targetLines = SplitTextLines(text);
@@ -53,11 +48,11 @@ bool DoTextFile(Installer& installer, const std::string& gameFolder) {
         SplitTextLines(block.empty() ? std::string_view() : std::string_view(block.data()));
     const size_t before = line > 1 ? static_cast<size_t>(line) - 1 : 0;
 
-    // A range that the file or the entry cannot fill, or an empty one, changes nothing and
-    // records nothing: there would be no exact way back.
+    // A range that the file or the entry cannot fill, or an empty one, could not be undone
+    // exactly; the preparation refuses it, so meeting one here means the file changed on the way.
     if (count <= 0 || targetLines.size() < before + static_cast<size_t>(count) ||
         entryLines.size() < static_cast<size_t>(count)) {
-        return false;
+        return context.Fail(target, "does not hold the lines to be replaced");
     }
 
     std::string content;
@@ -71,27 +66,19 @@ bool DoTextFile(Installer& installer, const std::string& gameFolder) {
         (content += targetLines[i]) += "\r\n";
     }
 
-    if (!installer.uninstallMode) {
-        std::string name = installer.ReserveBackupEntry(entry);
+    if (!context.removal) {
+        std::string name = context.script.ReserveBackupEntry(entry);
         // The replaced lines go into the backup archive before the file changes; without
         // them the change is not made.
-        if (!replaced.empty() &&
-            !installer.writer.AddMemory(name, replaced.data(), static_cast<int64_t>(replaced.size()))) {
-            return false;
+        if (!context.writer.AddMemory(name, replaced.data(), static_cast<int64_t>(replaced.size()))) {
+            return context.Fail(target, "its earlier lines could not be saved in the backup archive");
         }
         std::string undo = "TextFile ";
         undo.append(name).append(" ").append(file).append(" ").append(std::to_string(line));
         if (count > 1) undo.append(" ").append(std::to_string(count));
-        installer.walkUndo.push_back(undo.append("\r\n"));
-        installer.walkUndoTargets.push_back(file);
+        context.script.AddWalkUndo(undo.append("\r\n"), file);
     }
-    os::ReplaceWholeFile(target, content);
-    return true;
-}
-
-void DoDeleteFile(Installer& installer, View& view, const std::string& gameFolder) {
-    view.SetStatus(kStatusDeleting);
-    DeleteGameFile(gameFolder, installer.tokenizer.NextToken());
+    return os::ReplaceWholeFile(context.fs, target, content) || context.Fail(target, "could not be written");
 }
 
 }  // namespace install

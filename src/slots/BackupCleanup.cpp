@@ -10,12 +10,11 @@
 
 namespace slots {
 
-void DeletePlatformBackups(const platform::Settings& settings, platform::PlatformId game) {
+void DeletePlatformBackups(os::Os& sys, const platform::Settings& settings, platform::PlatformId game) {
     if (!platform::PlatformTable::IsGame(game)) return;
     const std::string_view prefix = platform::PlatformTable::Row(game).packagePrefix;
     const std::string folder = settings.GetFolder(platform::kPatchFolder);
 
-    os::Os& sys = os::Current();
     std::vector<std::string> doomed;
     if (auto search = sys.FindFiles(folder, std::string(platform::kBackupExtension))) {
         std::string name;

@@ -84,17 +84,17 @@ std::vector<Line> ParseFile(const std::string& data) {
     return lines;
 }
 
-bool ReadLines(const std::string& path, std::vector<Line>& lines) {
+bool ReadLines(os::Os& sys, const std::string& path, std::vector<Line>& lines) {
     std::string data;
-    if (path.empty() || !os::ReadWholeFile(path, data)) return false;
+    if (path.empty() || !os::ReadWholeFile(sys, path, data)) return false;
     lines = ParseFile(data);
     return true;
 }
 
 // Whether the file ends inside a line (a hand-edited file may): a record appended to it would
 // then be glued to that line and lost in it.
-bool EndsInsideLine(const std::string& path) {
-    auto file = os::Current().Open(path, os::OpenMode::Read);
+bool EndsInsideLine(os::Os& sys, const std::string& path) {
+    auto file = sys.Open(path, os::OpenMode::Read);
     if (!file) return false;
     int64_t size = file->Size();
     char last = '\n';
@@ -112,7 +112,7 @@ std::string SlotTable::PathOf(platform::PlatformId game) const {
 
 bool SlotTable::FindOwner(platform::PlatformId game, int32_t slot, std::string& owner) const {
     std::vector<Line> lines;
-    if (!ReadLines(PathOf(game), lines)) return false;
+    if (!ReadLines(sys, PathOf(game), lines)) return false;
     for (const Line& line : lines) {
         if (line.kind != Line::Kind::Record || line.slot != slot) continue;
         owner = !line.rest.empty() && line.rest[0] == ' ' ? line.rest.substr(1) : line.rest;
@@ -129,13 +129,13 @@ bool SlotTable::Claim(platform::PlatformId game, int32_t slot,
     if (packageName.find('\n') != std::string::npos) return false;
     // On a new account the settings folder may not exist yet; without it no slot could
     // ever be claimed.
-    os::EnsureFolder(settings.SettingsFolder());
+    os::EnsureFolder(sys, settings.SettingsFolder());
 
     std::string record;
-    if (EndsInsideLine(path)) record = kLineEnd;
+    if (EndsInsideLine(sys, path)) record = kLineEnd;
     record += std::to_string(slot) + " " + packageName + kLineEnd;
 
-    auto file = os::Current().Open(path, os::OpenMode::Append);
+    auto file = sys.Open(path, os::OpenMode::Append);
     if (!file) return false;
     // A record that did not reach the disk must not let the install go ahead: the slot would
     // look free to the next package.
@@ -147,7 +147,7 @@ bool SlotTable::Claim(platform::PlatformId game, int32_t slot,
 bool SlotTable::Release(platform::PlatformId game, int32_t slot) const {
     const std::string path = PathOf(game);
     std::vector<Line> lines;
-    if (!ReadLines(path, lines)) return false;
+    if (!ReadLines(sys, path, lines)) return false;
 
     std::string content;
     for (const Line& line : lines) {
@@ -166,12 +166,12 @@ bool SlotTable::Release(platform::PlatformId game, int32_t slot) const {
     // the middle leaves the old records rather than a cut-off list. When it cannot be stored
     // the claim is still on disk; saying it was released would let the package go while its
     // slot stays taken for good.
-    return os::ReplaceWholeFile(path, content);
+    return os::ReplaceWholeFile(sys, path, content);
 }
 
 void SlotTable::Reset(platform::PlatformId game) const {
     const std::string path = PathOf(game);
-    if (!path.empty()) os::Current().RemoveFile(path);
+    if (!path.empty()) sys.RemoveFile(path);
 }
 
 }  // namespace slots

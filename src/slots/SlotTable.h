@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "os/Os.h"
 #include "platform/PlatformTable.h"
 #include "platform/Settings.h"
 
@@ -12,7 +13,9 @@ namespace slots {
 
 class SlotTable {
 public:
-    explicit SlotTable(const platform::Settings& settings) : settings(settings) {}
+    // Every file is read and written through sys.
+    explicit SlotTable(const platform::Settings& settings, os::Os& sys = os::Current())
+        : settings(settings), sys(sys) {}
 
     // The file of game 1 to 5 in the settings folder; empty for any other number.
     std::string PathOf(platform::PlatformId game) const;
@@ -28,10 +31,11 @@ public:
 
 private:
     const platform::Settings& settings;
+    os::Os& sys;
 };
 
 // The platform reset's first half: deletes every "*.backup" of the patch folder whose
 // lower-cased name contains the game's package prefix.
-void DeletePlatformBackups(const platform::Settings& settings, platform::PlatformId game);
+void DeletePlatformBackups(os::Os& sys, const platform::Settings& settings, platform::PlatformId game);
 
 }  // namespace slots

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 #include "install/PatchData.h"
 #include "os/Os.h"
-#include "slots/SlotlessCommandWalk.h"
+#include "install/SlotlessCommandWalk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

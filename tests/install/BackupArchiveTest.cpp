@@ -53,7 +53,7 @@ TEST_F(InstallTest, RepresentativeBackupArchive) {
     EXPECT_EQ(GameFile(5, "readme.txt"), "<missing>") << "data entries stay out of the game";
     ASSERT_EQ(view.banners.size(), 1u);
     EXPECT_EQ(view.banners[0], "BM-picture");
-    EXPECT_EQ(testing_support::ReadFile(installer->settings.SettingsFolder() + "\\header.bmp"), "<missing>")
+    EXPECT_EQ(testing_support::ReadFile(installer->Settings().SettingsFolder() + "\\header.bmp"), "<missing>")
         << "the banner file is not left behind";
 }
 
@@ -122,7 +122,7 @@ TEST_F(InstallTest, TextLinesKeepTheirWordsAndEndInCrLf) {
         << "the lines come back; the file keeps the line ends of a rewritten text file";
 }
 
-TEST_F(InstallTest, ReplacedFileWhoseCopyCannotBeSavedIsLeftAlone) {
+TEST_F(InstallTest, ReplacedFileWhoseCopyCannotBeSavedUndoesTheInstall) {
     // The saved copy is read through the OS layer; this one refuses to open the game file.
     struct Refusing : os::ForwardingOs {
         using ForwardingOs::ForwardingOs;
@@ -137,16 +137,19 @@ TEST_F(InstallTest, ReplacedFileWhoseCopyCannotBeSavedIsLeftAlone) {
         }
     } refusing(sys);
     refusing.refused = GamePath(5, "locked.dat");
-    os::OsOverride useRefusing(refusing);
+    EngineOs(refusing);
 
     PutGameFile(5, "locked.dat", "original");
-    MakePackage("xwa-files.ovx", {{"install.cfg", "game xwa\n"}, {"locked.dat", "new"}, {"free.dat", "free"}});
-    ASSERT_EQ(Toggle("xwa-files.ovx"), InstallResult::Ready);
-    refusing.refused.clear();
-    EXPECT_EQ(GameFile(5, "locked.dat"), "original");
-    EXPECT_EQ(GameFile(5, "free.dat"), "free");
-    EXPECT_EQ(EntryData(patches + "\\xwa-files.backup", "Install.cfg"),
-              "Game XWA\r\n\r\nUninstall 1\r\n\r\nDeleteFile free.dat\r\n");
+    MakePackage("xwa-files.ovx", {{"install.cfg", "game xwa\n"}, {"free.dat", "free"}, {"locked.dat", "new"}});
+    const auto before = testing_support::ContentSnapshot(Game(5));
+    const install::Outcome outcome = Run("xwa-files.ovx");
+    // Replacing it anyway would lose the original; leaving it out would be a partial install
+    // reported as done. The whole install is taken back and said so.
+    EXPECT_EQ(outcome.kind, install::Outcome::Kind::Undone);
+    EXPECT_EQ(outcome.file, GamePath(5, "locked.dat"));
+    EXPECT_NE(install::OutcomeMessage(outcome).find("failed and was undone"), std::string::npos);
+    EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), before);
+    EXPECT_FALSE(sys.Exists(patches + "\\xwa-files.backup"));
 }
 
 }  // namespace

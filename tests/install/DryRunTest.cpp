@@ -31,17 +31,16 @@ protected:
 
     // Prepare as a dry run and end it; the whole temporary folder must be as it was.
     InstallResult DryRun(const std::string& entry) {
-        installer->dryRun = true;
         const auto before = Snapshot(sys.root.Path());
         const size_t banners = view.banners.size();
-        InstallResult result = installer->Prepare(view, entry);
+        InstallResult result = installer->PrepareDryRun(entry);
         EXPECT_FALSE(writer.IsOpen());
         if (result == InstallResult::Ready) {
-            EXPECT_TRUE(installer->opened);
-            EXPECT_TRUE(installer->reader.IsOpen()) << "the package stays readable for a plan";
+            EXPECT_TRUE(installer->Opened());
+            EXPECT_TRUE(installer->Reader().IsOpen()) << "the package stays readable for a plan";
         }
         installer->FinishInstall();
-        EXPECT_FALSE(installer->opened);
+        EXPECT_FALSE(installer->Opened());
         EXPECT_EQ(Snapshot(sys.root.Path()), before);
         EXPECT_EQ(view.banners.size(), banners);
         return result;
@@ -50,16 +49,15 @@ protected:
 
 TEST_F(DryRunTest, ReadyWithoutClaimBackupOrBanner) {
     EXPECT_EQ(DryRun("xwa-ship.ovx"), InstallResult::Ready);
-    EXPECT_EQ(installer->slot, 3);
-    EXPECT_EQ(installer->backupPath, patches + "\\xwa-ship.backup");
+    EXPECT_EQ(installer->Prepared().slot, 3);
+    EXPECT_EQ(installer->Prepared().backupPath, patches + "\\xwa-ship.backup");
     // A real install afterwards finds the slot free.
-    installer->dryRun = false;
     EXPECT_EQ(Activate("xwa-ship.ovx"), InstallResult::Ready);
     EXPECT_EQ(SlotFile(5), "3 xwa-ship.ovx\r\n");
 }
 
 TEST_F(DryRunTest, RefusesWhereTheInstallWouldAndClaimsNothing) {
-    slots::SlotTable(installer->settings).Claim(5, 7, "xwa-holder.ovx");
+    slots::SlotTable(installer->Settings()).Claim(5, 7, "xwa-holder.ovx");
     MakePackage("xwa-taken.ovx", {{"install.cfg", "game xwa\nslot 7\n"}});
     MakePackage("xwa-target.ovx", {{"install.cfg", "game xwa\nslot 4\npatchfile p.t95 gone.lst\n"},
                                    {"p.t95", MakePatch({{0, "x"}})}});
@@ -67,12 +65,11 @@ TEST_F(DryRunTest, RefusesWhereTheInstallWouldAndClaimsNothing) {
     MakePackage("xwa-noslot.ovx", {{"install.cfg", "game 2\nslot 2\n"}});  // platform 0: no slot file
 
     EXPECT_EQ(DryRun("xwa-taken.ovx"), InstallResult::SlotInUse);
-    EXPECT_EQ(installer->detail, "xwa-holder.ovx");
+    EXPECT_EQ(installer->Detail(), "xwa-holder.ovx");
     EXPECT_EQ(DryRun("xwa-target.ovx"), InstallResult::TargetNotWritable);
     EXPECT_EQ(DryRun("tie-nobase.ovx"), InstallResult::BaseMissing);
     EXPECT_EQ(DryRun("xwa-missing.ovx"), InstallResult::PatchNotFound);
     // The real preparation gives the same answers.
-    installer->dryRun = false;
     for (auto [entry, result] : {std::pair{"xwa-taken.ovx", InstallResult::SlotInUse},
                                  std::pair{"xwa-target.ovx", InstallResult::TargetNotWritable}}) {
         EXPECT_EQ(installer->Prepare(view, entry), result) << entry;
@@ -86,10 +83,10 @@ TEST_F(DryRunTest, InstalledPackageKeepsItsBackupAndSlot) {
     EXPECT_EQ(DryRun("xwa-ship.ovx"), InstallResult::SlotInUse);
     // Its backup archive: a removal would be ready, yet nothing is released or deleted.
     EXPECT_EQ(DryRun("xwa-ship.backup"), InstallResult::Ready);
-    EXPECT_TRUE(installer->uninstallMode);
+    EXPECT_TRUE(installer->Prepared().removal);
     EXPECT_EQ(SlotFile(5), slots);
     // Without a slot file the real release would fail.
-    sys.RemoveFile(slots::SlotTable(installer->settings).PathOf(5));
+    sys.RemoveFile(slots::SlotTable(installer->Settings()).PathOf(5));
     EXPECT_EQ(DryRun("xwa-ship.backup"), InstallResult::SlotDataMissing);
 }
 

@@ -133,7 +133,7 @@ protected:
         for (const auto& entry : Snapshot(patches)) {
             if (entry.first != scenario.package) os::Native().RemoveFile(patches + "\\" + entry.first);
         }
-        os::Native().RemoveFile(installer->settings.SettingsFolder() + "\\xwa.slot");
+        os::Native().RemoveFile(installer->Settings().SettingsFolder() + "\\xwa.slot");
         MakeBaseMarker(5);
         PutGameFile(5, "ships.lst", std::string(64, 's'));
         PutGameFile(5, "strings.txt", "one\r\ntwo\r\nthree\r\nfour\r\n");
@@ -153,11 +153,9 @@ protected:
     void RunWithFault(const std::string& entry, long failAt, Fault fault, long* calls = nullptr) {
         {
             FaultOs faulty(sys, failAt, fault);
-            os::OsOverride use(faulty);
             package::ArchiveWriter w;
-            install::Installer inst(w);
-            if (inst.Prepare(view, entry) == InstallResult::Ready) install::RunInstall(inst, view);
-            inst.FinishInstall();  // in a stopped process this changes nothing on disk
+            install::Installer inst(w, faulty);
+            install::Activate(inst, view, entry);  // in a stopped process its end changes nothing on disk
             w.Close();
             if (calls) *calls = faulty.calls;
             lastFailedCall = faulty.failedCall;

@@ -98,12 +98,10 @@ TEST_P(HostilePackageTest, RefusedOrHarmless) {
 
     const auto outside = Outside();
     const auto game = Snapshot(Game(5));
-    const InstallResult result = installer->Prepare(view, "xwa-hostile.ovx");
+    const install::Outcome outcome = Run("xwa-hostile.ovx");
+    const InstallResult result = outcome.kind == install::Outcome::Kind::Refused ? outcome.result : InstallResult::Ready;
     EXPECT_EQ(result, c.result);
-    if (result == InstallResult::Ready) {
-        install::RunInstall(*installer, view);
-        installer->FinishInstall();
-    }
+    if (result == InstallResult::Ready) EXPECT_TRUE(outcome.Succeeded()) << install::OutcomeMessage(outcome);
     EXPECT_EQ(Outside(), outside);
     EXPECT_FALSE(writer.IsOpen());
     if (result != InstallResult::Ready) {

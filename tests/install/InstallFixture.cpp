@@ -30,7 +30,12 @@ InstallTest::InstallTest() {
         sys.CreateFolder(games[id]);
         settings.SetFolder(std::string(platform::PlatformTable::Row(id).settingsKey), games[id]);
     }
-    installer = std::make_unique<install::Installer>(writer);
+    installer = std::make_unique<install::Installer>(writer, sys);
+}
+
+void InstallTest::EngineOs(os::Os& engineOs) {
+    installer->FinishInstall();
+    installer = std::make_unique<install::Installer>(writer, engineOs);
 }
 
 InstallTest::~InstallTest() {
@@ -63,13 +68,17 @@ std::string InstallTest::GameFile(int game, const std::string& rel) const {
     return testing_support::ReadFile(GamePath(game, rel));
 }
 
+install::Outcome InstallTest::Run(const std::string& entry) { return install::Activate(*installer, view, entry); }
+
 install::InstallResult InstallTest::Activate(const std::string& entry) {
-    install::InstallResult result = installer->Prepare(view, entry);
-    if (result == install::InstallResult::Ready) {
-        install::RunInstall(*installer, view);
-        installer->FinishInstall();
+    const install::Outcome outcome = Run(entry);
+    switch (outcome.kind) {
+        case install::Outcome::Kind::Refused: return outcome.result;
+        case install::Outcome::Kind::Committed: return install::InstallResult::Ready;
+        default: break;
     }
-    return result;
+    ADD_FAILURE() << entry << ": " << install::OutcomeMessage(outcome);
+    return install::InstallResult::Busy;  // no test expects it here
 }
 
 std::string InstallTest::ListEntry(const std::string& packageName) const {

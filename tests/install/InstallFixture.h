@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "install/InstallDriver.h"
 #include "install/Installer.h"
 #include "install/View.h"
 #include "os/Os.h"
@@ -70,8 +69,12 @@ protected:
     void PutGameFile(int game, const std::string& rel, const std::string& data);
     std::string GameFile(int game, const std::string& rel) const;
 
-    // Prepare, and on Ready the driver and the end clean-up, as a double-click does.
+    // A double-click: the engine's whole operation. Refusals answer their result, a commit
+    // Ready; an operation that was undone or left unfinished fails the test (Run tells those).
     install::InstallResult Activate(const std::string& entry);
+    install::Outcome Run(const std::string& entry);
+    // Gives the engine another file system (it starts on sys).
+    void EngineOs(os::Os& engineOs);
     // The entry the list would hand over for a package: its backup archive when installed.
     std::string ListEntry(const std::string& packageName) const;
     install::InstallResult Toggle(const std::string& packageName) { return Activate(ListEntry(packageName)); }

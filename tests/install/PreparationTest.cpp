@@ -14,7 +14,7 @@ using testing_support::WriteFile;
 namespace install_testing {
 namespace {
 
-std::string Msg(const install::Installer& i, InstallResult r) { return ResultMessage(r, i.slot, i.detail); }
+std::string Msg(const install::Installer& i, InstallResult r) { return ResultMessage(r, i.Prepared().slot, i.Detail()); }
 
 struct Refusal {
     const char* title;
@@ -73,7 +73,7 @@ TEST_P(RefusalTest, RefusesWithItsMessageAndChangesNothing) {
     PutGameFile(5, "strings.txt", "a\r\nb\r\n");
     WriteFile(Game(5) + "\\..\\outside.bin", "outside");
     // Another package holds slot 7; slot 1 is claimed by the refused package itself.
-    slots::SlotTable(installer->settings).Claim(5, 7, "xwa-holder.ovx");
+    slots::SlotTable(installer->Settings()).Claim(5, 7, "xwa-holder.ovx");
     if (c.entries.empty()) {
         WriteFile(patches + "\\xwa-bad.ovx", "this is no zip archive");
     } else {
@@ -92,7 +92,7 @@ TEST_P(RefusalTest, RefusesWithItsMessageAndChangesNothing) {
     }
     EXPECT_EQ(Msg(*installer, c.result), expected);
 
-    EXPECT_FALSE(installer->opened);
+    EXPECT_FALSE(installer->Opened());
     EXPECT_FALSE(writer.IsOpen());
     EXPECT_EQ(Snapshot(Game(5)), gameBefore);
     EXPECT_EQ(Snapshot(patches), patchesBefore) << "no backup archive";
@@ -110,7 +110,7 @@ TEST_F(InstallTest, BackupThatCannotBeCreatedStopsTheInstall) {
     const auto before = Snapshot(Game(5));
     const std::string slotsBefore = SlotFile(5);
     EXPECT_EQ(installer->Prepare(view, "xwa-ship.ovx"), InstallResult::BackupNotWritable);
-    EXPECT_EQ(ResultMessage(InstallResult::BackupNotWritable, installer->slot, installer->detail),
+    EXPECT_EQ(ResultMessage(InstallResult::BackupNotWritable, installer->Prepared().slot, installer->Detail()),
               "Can't create backup " + sys.DisplayPath(patches + "\\xwa-ship.backup") + "!");
     EXPECT_EQ(Snapshot(Game(5)), before);
     EXPECT_EQ(SlotFile(5), slotsBefore) << "no slot stays claimed";
@@ -128,9 +128,9 @@ TEST_F(InstallTest, NoGameFolderNoInstall) {
         {"no game line", "slot -2\n"},
         {"delete line without game folder", "slot -2\ndeletefile victim.dat\n"},
     };
-    installer->settings.SetFolder("X-wing vs TIE Fighter", "");
+    platform::Settings().SetFolder("X-wing vs TIE Fighter", "");
     WriteFile(sys.root.Join("bop-file"), "a file");
-    installer->settings.SetFolder("Balance of Power", sys.root.Join("bop-file"));
+    platform::Settings().SetFolder("Balance of Power", sys.root.Join("bop-file"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         MakePackage("orva-any.ovx", {{"install.cfg", c.script}, {"new.dat", "n"}});
@@ -147,7 +147,7 @@ TEST_F(InstallTest, SlotFileThatCannotBeWrittenStopsTheInstall) {
     MakeBaseMarker(2);
     MakePackage("tie-ship.ovx", {{"install.cfg", "game tie\nslot 2\n"}, {"new.opt", "n"}});
     // A folder where the slot file belongs cannot be opened for appending.
-    ASSERT_TRUE(os::EnsureFolder(installer->settings.SettingsFolder() + "\\tie.slot"));
+    ASSERT_TRUE(os::EnsureFolder(installer->Settings().SettingsFolder() + "\\tie.slot"));
     const auto before = Snapshot(Game(2));
     EXPECT_EQ(installer->Prepare(view, "tie-ship.ovx"), InstallResult::SlotDataMissing);
     EXPECT_EQ(Msg(*installer, InstallResult::SlotDataMissing), "Can't find slot data for this platform!");
@@ -179,7 +179,7 @@ TEST_F(InstallTest, FirstSlotClaimRecordsThePackage) {
 TEST_F(InstallTest, NegativeSlotSkipsMarkerAndSlotFile) {
     MakePackage("xwa-odd.ovx", {{"install.cfg", "game xwa\nslot -3\n"}});
     EXPECT_EQ(Activate("xwa-odd.ovx"), InstallResult::Ready);
-    EXPECT_EQ(installer->slot, -3);
+    EXPECT_EQ(installer->Prepared().slot, -3);
     EXPECT_EQ(SlotFile(5), "<missing>");
 }
 
@@ -205,20 +205,22 @@ TEST_F(InstallTest, NothingIsPreparedOrFinishedWhileAnInstallRuns) {
     view.onPump = [&] {
         duringInstall.push_back(installer->Prepare(view, "xwa-b.ovx"));
         installer->FinishInstall();  // a close request in the middle of the copy step
-        EXPECT_TRUE(installer->opened);
+        EXPECT_TRUE(installer->Opened());
     };
-    EXPECT_TRUE(install::RunInstall(*installer, view));
+    EXPECT_TRUE(installer->RunInstall(view).Succeeded());
     view.onPump = nullptr;
     ASSERT_FALSE(duringInstall.empty());
     for (InstallResult r : duringInstall) EXPECT_EQ(r, InstallResult::Busy);
-    EXPECT_FALSE(installer->opened) << "the finish asked for during the install ran after it";
+    EXPECT_FALSE(installer->Opened()) << "the finish asked for during the install ran after it";
     EXPECT_EQ(GameFile(5, "b.dat"), "b");
     EXPECT_EQ(GameFile(5, "c.dat"), "<missing>");
     EXPECT_TRUE(sys.Exists(patches + "\\xwa-a.backup"));
 }
 
 TEST_F(InstallTest, DriverWithoutPackageDoesNothing) {
-    EXPECT_FALSE(install::RunInstall(*installer, view));
+    const install::Outcome outcome = installer->RunInstall(view);
+    EXPECT_EQ(outcome.kind, install::Outcome::Kind::Refused);
+    EXPECT_EQ(outcome.result, InstallResult::PatchNotFound);
     EXPECT_TRUE(view.statuses.empty());
     EXPECT_TRUE(view.positions.empty());
 }

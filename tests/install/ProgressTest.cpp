@@ -13,7 +13,7 @@ TEST_F(InstallTest, CopyStepCountsEntriesAndTheDriverEndsAtIdle) {
     ASSERT_EQ(installer->Prepare(view, "xwa-plain.ovx"), InstallResult::Ready);
     view.position = 42;
     view.positions.clear();
-    ASSERT_TRUE(install::RunInstall(*installer, view));
+    ASSERT_TRUE(installer->RunInstall(view).Succeeded());
     EXPECT_EQ(view.positions, (std::vector<int>{0, 0, 33, 66, 0}));
     EXPECT_EQ(view.statuses, (std::vector<std::string>{"Patching files...", "Copying files...", "Idle"}));
     EXPECT_EQ(view.pumps, 3);
@@ -26,7 +26,7 @@ TEST_F(InstallTest, DeleteLinesTickTheBarAndWrap) {
     MakePackage("xwa-del.ovx", {{"install.cfg", script}});
     ASSERT_EQ(installer->Prepare(view, "xwa-del.ovx"), InstallResult::Ready);
     view.positions.clear();
-    ASSERT_TRUE(install::RunInstall(*installer, view));
+    ASSERT_TRUE(installer->RunInstall(view).Succeeded());
     ASSERT_GE(view.positions.size(), 151u);
     EXPECT_EQ(view.positions[98], 99);
     EXPECT_EQ(view.positions[99], 0) << "wraps from 99 to 0";
@@ -47,7 +47,7 @@ TEST_F(InstallTest, PatchLinesAndSkippedTextLinesDoNotTick) {
     ASSERT_EQ(installer->Prepare(view, "xwa-p.ovx"), InstallResult::Ready);
     view.positions.clear();
     view.pumps = 0;
-    ASSERT_TRUE(install::RunInstall(*installer, view));
+    ASSERT_TRUE(installer->RunInstall(view).Succeeded());
     EXPECT_EQ(view.positions.front(), 0) << "first move is the copy step's reset";
     EXPECT_EQ(view.pumps, 3) << "only the copy step pumped, once per entry";
 }

@@ -4,7 +4,7 @@
 
 #include "InstallFixture.h"
 #include "slots/SlotTable.h"
-#include "slots/SlotlessCommandWalk.h"
+#include "install/SlotlessCommandWalk.h"
 
 using install::InstallResult;
 using testing_support::ReadFile;
@@ -33,7 +33,7 @@ struct SteppedClock : os::ForwardingOs {
 
 TEST_F(InstallTest, WholeFilesAreSavedUnderTheirLowerCaseNamesBeforeTheyArePatched) {
     SteppedClock clock(sys);
-    os::OsOverride useClock(clock);
+    EngineOs(clock);
     PutGameFile(5, "Ships.lst", "0123456789");
     PutGameFile(5, "other.bin", "abcdefghij");
     MakePackage("orva-xwa-base.ovx", {{"install.cfg", "game xwa\nPatchFile Base.T95 SHIPS.LST\npatchfile o.t95 other.bin\n"},
@@ -66,7 +66,7 @@ TEST_F(InstallTest, RemovalOfABasePackageResetsItsGameOnly) {
     }
     ASSERT_TRUE(sys.CreateFolder(patches + "\\sub"));
     WriteFile(patches + "\\sub\\tie-g.backup", "in a sub-folder");
-    slots::SlotTable(installer->settings).Claim(3, 4, "xvt-d.ovx");
+    slots::SlotTable(installer->Settings()).Claim(3, 4, "xvt-d.ovx");
 
     ASSERT_EQ(Toggle("orva-tie-base.ovx"), InstallResult::Ready);
     for (const char* gone : {"orva-tie-base.backup", "tie-a.backup", "TIE-B.BACKUP"}) {
@@ -107,11 +107,11 @@ TEST(WritePatchRecords, WritesRecordsAndNothingElse) {
     };
     for (const Case& c : cases) {
         WriteFile(file, "0123456789");
-        EXPECT_EQ(slots::WritePatchRecords(file, c.patch.data(), static_cast<int64_t>(c.patch.size())), c.opened);
+        EXPECT_EQ(install::WritePatchRecords(os::Current(), file, c.patch.data(), static_cast<int64_t>(c.patch.size())), c.opened);
         EXPECT_EQ(ReadFile(file), c.after);
     }
     std::string p = MakePatch({{0, "x"}});
-    EXPECT_FALSE(slots::WritePatchRecords(dir.Join("missing.bin"), p.data(), static_cast<int64_t>(p.size())));
+    EXPECT_FALSE(install::WritePatchRecords(os::Current(), dir.Join("missing.bin"), p.data(), static_cast<int64_t>(p.size())));
     EXPECT_FALSE(os::Native().Exists(dir.Join("missing.bin"))) << "never created";
 }
 

@@ -70,7 +70,7 @@ TEST_F(BackupCleanupTest, DeletesTheBackupsThatCarryTheGamesPrefix) {
     for (const auto& c : cases) {
         const std::set<std::string> all = Populate();
         ASSERT_EQ(Left(), all);
-        slots::DeletePlatformBackups(settings, c.game);
+        slots::DeletePlatformBackups(os::Current(), settings, c.game);
         std::set<std::string> expected;
         for (const std::string& name : all) {
             if (!c.deleted.count(name)) expected.insert(name);
@@ -80,11 +80,11 @@ TEST_F(BackupCleanupTest, DeletesTheBackupsThatCarryTheGamesPrefix) {
 }
 
 TEST_F(BackupCleanupTest, MissingOrEmptyPatchFolderIsNoError) {
-    slots::DeletePlatformBackups(settings, 2);
+    slots::DeletePlatformBackups(os::Current(), settings, 2);
     EXPECT_TRUE(Left().empty());
 
     settings.SetFolder("Patches", patches.Join("missing"));
-    slots::DeletePlatformBackups(settings, 2);
+    slots::DeletePlatformBackups(os::Current(), settings, 2);
     EXPECT_FALSE(sys.Exists(patches.Join("missing")));
 }
 

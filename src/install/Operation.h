@@ -1,0 +1,62 @@
+// One install or removal from the moment it may change anything: the lock that keeps other
+// processes out, the journal, the staging layer in front of the game folder, the backup archive
+// under its scratch name, the slot claims, and the end in a commit or an undo. The order of the
+// writes, and what an interruption leaves at each moment, is told in Journal.h.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "install/InstallResult.h"
+#include "install/Journal.h"
+#include "install/Preparation.h"
+#include "install/StagingOs.h"
+#include "install/StepContext.h"
+#include "os/Os.h"
+#include "package/ArchiveWriter.h"
+#include "platform/Settings.h"
+
+namespace install {
+
+class Operation {
+public:
+    Operation(os::Os& sys, const platform::Settings& settings) : sys(sys), settings(settings) {}
+    // An operation that was begun and neither committed nor undone is undone.
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    // Takes the lock. A journal left by an interrupted operation (of any process) is finished or
+    // undone first; recovery then holds the sentence to tell the user. Busy when another process
+    // holds the lock, InterruptedPending when the earlier operation cannot be ended yet,
+    // BackupNotWritable (detail: the journal's path) when the settings folder cannot be made.
+    InstallResult Lock(std::string& recovery, std::string& detail);
+    // Writes the journal, creates the backup archive of an install under its scratch name, and
+    // claims the slots. On anything but Ready, nothing of it is left and the lock is let go.
+    InstallResult Begin(const PreparedOperation& prepared, package::ArchiveWriter& writer,
+                        std::string& detail);
+    // The file system the steps work through: game files change only in scratch files.
+    os::Os& Files();
+    // Once every step is done and the backup archive is closed: the staged files are flushed
+    // and the journal says "committing". False (the operation undone) when that failed.
+    bool Seal(StepFailure& failure);
+    // Carries the changes out; Undone when the backup archive could not take its place,
+    // Unfinished when the journal stays for the next start.
+    CommitOutcome Commit();
+    // Takes everything back: scratch files, backup scratch, slot claims, the journal.
+    void Undo();
+    // Lets the lock go without anything else (a refusal before Begin).
+    void Unlock() { lock.reset(); }
+
+    const std::string& BackupPath() const { return journal.backupPath; }
+
+private:
+    os::Os& sys;
+    const platform::Settings& settings;
+    std::unique_ptr<os::File> lock;
+    Journal journal;
+    bool journalWritten = false;
+    std::unique_ptr<StagingOs> staging;
+};
+
+}  // namespace install

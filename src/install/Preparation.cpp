@@ -1,0 +1,193 @@
+// Every test that can be made before a game file changes. Nothing here writes: slots are
+// claimed, the journal and the backup archive written, only by the operation that follows.
+#include "install/Preparation.h"
+
+#include <algorithm>
+
+#include "install/DataEntries.h"
+#include "install/PatchData.h"
+#include "install/ScriptWalk.h"
+#include "package/EntryNames.h"
+#include "platform/Names.h"
+#include "platform/PlatformTable.h"
+#include "slots/SlotTable.h"
+
+namespace install {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+}  // namespace
+
+InstallResult Preparation::Run(const std::string& packageName, PreparedOperation& prepared,
+                               std::string& detail) {
+    prepared = PreparedOperation();
+    detail.clear();
+    prepared.packageName = packageName;
+    prepared.patchFolder = settings.GetFolder(platform::kPatchFolder);
+    prepared.packagePath = prepared.patchFolder + "\\" + packageName;
+    reader.UseOs(sys);
+    if (!reader.Open(prepared.packagePath)) return InstallResult::PatchNotFound;
+
+    InstallResult result = ReadScript(prepared, detail);
+    if (result == InstallResult::Ready && prepared.slot == -1 && prepared.platform == -1) {
+        result = InstallResult::ScriptUnreadable;
+    }
+    if (result == InstallResult::Ready) result = CheckGameFolder(prepared);
+    if (result == InstallResult::Ready) result = CheckOrdinaryEntries(prepared, detail);
+    if (result == InstallResult::Ready && !prepared.removal) {
+        prepared.backupPath = prepared.patchFolder + "\\" + platform::BackupNameOf(packageName);
+        // Without a backup archive nothing that the install replaces could be brought back.
+        if (!sys.IsFolder(prepared.patchFolder)) {
+            detail = prepared.backupPath;
+            result = InstallResult::BackupNotWritable;
+        }
+    }
+    if (result != InstallResult::Ready) reader.Close();
+    return result;
+}
+
+InstallResult Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
+    int64_t scriptSize = 0;
+    prepared.scriptRead = reader.ExtractToMemory("install.cfg", prepared.script, scriptSize, true);
+    if (!prepared.scriptRead) {
+        prepared.script.clear();
+        return InstallResult::Ready;
+    }
+    ScriptWalk walk(prepared.ScriptText());
+    for (int command; walk.Next(command);) {
+        InstallResult result = InstallResult::Ready;
+        switch (command) {
+            case package::kGame:
+                prepared.platform = ScriptKeywords().Platform(walk.NextWord());
+                prepared.gameFolder = prepared.platform >= 0 && prepared.platform <= 5
+                                          ? settings.GetFolder(prepared.platform)
+                                          : std::string();
+                break;
+            case package::kUninstall:
+                prepared.removal = package::ReadNumber(walk.NextWord()) != 0;
+                prepared.backupPath = prepared.packagePath;
+                break;
+            case package::kSlot:
+                result = CheckSlotLine(package::ReadNumber(walk.NextWord()), prepared, detail);
+                break;
+            case package::kPatchFile:
+            case package::kTextFile: {
+                const std::string entry = walk.NextWord();
+                const std::string file = walk.NextWord();
+                result = CheckDataLine(entry, file, command == package::kTextFile, prepared, detail);
+                break;
+            }
+            case package::kDeleteFile:
+                result = CheckTarget(walk.NextWord(), prepared, detail);
+                break;
+            default:
+                break;
+        }
+        if (result != InstallResult::Ready) return result;
+    }
+    return InstallResult::Ready;
+}
+
+InstallResult Preparation::CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail) {
+    prepared.slot = slot;
+    if (slot < 0) return InstallResult::Ready;
+    const int32_t game = prepared.platform;
+    if (!sys.Exists(prepared.gameFolder + std::string(platform::kBaseMarker))) {
+        return InstallResult::BaseMissing;
+    }
+    slots::SlotTable slotTable(settings, sys);
+    if (prepared.removal) {
+        // Released when the removal is committed; a slot file that cannot be read now could
+        // not be released then.
+        if (!sys.Open(slotTable.PathOf(game), os::OpenMode::Read)) return InstallResult::SlotDataMissing;
+        prepared.releases.emplace_back(game, slot);
+        return InstallResult::Ready;
+    }
+    std::string owner;
+    const bool ours = std::find(prepared.claims.begin(), prepared.claims.end(),
+                                std::make_pair(game, slot)) != prepared.claims.end();
+    if (ours) owner = prepared.packageName;
+    if (ours || slotTable.FindOwner(game, slot, owner)) {
+        detail = owner;
+        return InstallResult::SlotInUse;
+    }
+    if (!platform::PlatformTable::IsGame(game)) return InstallResult::SlotDataMissing;
+    prepared.claims.emplace_back(game, slot);
+    return InstallResult::Ready;
+}
+
+// Game files are named relative to the game folder; without one (a game whose folder was
+// never chosen, a script without "game" line) they would be looked for at the root of the
+// drive or in the working directory, so nothing that touches game files may run.
+InstallResult Preparation::CheckGameFolder(const PreparedOperation& prepared) const {
+    const std::string& folder = prepared.gameFolder;
+    if (!folder.empty() && (!sys.Exists(folder) || sys.IsFolder(folder))) return InstallResult::Ready;
+    return InstallResult::GameFolderMissing;
+}
+
+InstallResult Preparation::CheckTarget(const std::string& name, PreparedOperation& prepared,
+                                       std::string& detail) {
+    if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
+    if (!package::StaysInside(name)) {
+        detail = name;
+        return InstallResult::UnsafeName;
+    }
+    prepared.scratchFolders.insert(FolderOf(prepared.gameFolder + "\\" + name));
+    return InstallResult::Ready;
+}
+
+// The two words of a "patchfile" or "textfile" line: the entry must be readable from the
+// archive and the target must stay inside the game folder and open for update; patch data must
+// fit its target.
+InstallResult Preparation::CheckDataLine(const std::string& entry, const std::string& file, bool text,
+                                         PreparedOperation& prepared, std::string& detail) {
+    if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
+    std::vector<char> data;
+    int64_t size = 0;
+    if (!reader.ExtractToMemory(entry, data, size, false)) {
+        detail = entry;
+        return InstallResult::PatchEntryUnreadable;
+    }
+    if (auto r = CheckTarget(file, prepared, detail); r != InstallResult::Ready) return r;
+    const std::string target = prepared.gameFolder + "\\" + file;
+    auto handle = sys.Open(target, os::OpenMode::Update);
+    if (!handle) {
+        detail = target;
+        return InstallResult::TargetNotWritable;
+    }
+    const int64_t targetSize = handle->Size();
+    handle->Close();
+    // Data that runs past its own end, or records beyond the end of the file, could not be
+    // applied or undone exactly.
+    if (!text && !PatchFits(data.data(), size, targetSize)) {
+        detail = entry;
+        return InstallResult::PatchEntryUnreadable;
+    }
+    return InstallResult::Ready;
+}
+
+InstallResult Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail) {
+    for (int32_t i = 0; i < reader.EntryCount(); ++i) {
+        package::EntryInfo info;
+        if (!reader.GetEntryInfo(i, info)) continue;
+        if (info.usable && IsDataEntry(info, prepared.removal)) continue;
+        bool folder = (info.attributes & package::kFolderAttribute) != 0;
+        std::string name = info.name;
+        while (folder && !name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+        // A file whose name is not one script word could be copied but never removed again:
+        // its "DeleteFile" line would read back as other names.
+        if (!info.usable || !package::StaysInside(name) || (!folder && !IsOneScriptWord(name))) {
+            detail = info.name;
+            return InstallResult::UnsafeName;
+        }
+        prepared.scratchFolders.insert(FolderOf(prepared.gameFolder + "\\" + name));
+    }
+    return InstallResult::Ready;
+}
+
+}  // namespace install

@@ -1,0 +1,62 @@
+// The preparation of an install or removal: the package (or backup archive) opened, its script
+// read, and every test made that can be made before a game file changes. It changes nothing on
+// disk; what it found is handed to the operation as a PreparedOperation.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "install/InstallResult.h"
+#include "os/Os.h"
+#include "package/ArchiveReader.h"
+#include "platform/Settings.h"
+
+namespace install {
+
+// What a preparation found: everything the operation and the steps need to know.
+struct PreparedOperation {
+    std::string packageName;  // the list entry handed over
+    std::string patchFolder;
+    std::string packagePath;
+    std::string backupPath;  // written by an install, applied by a removal
+    bool removal = false;    // the script's "uninstall" line
+    int32_t platform = -1;   // -1: no "game" line
+    int32_t slot = -1;       // -1: no "slot" line
+    std::string gameFolder;  // of platform 0 to 5, else empty
+    bool scriptRead = false;
+    std::vector<char> script;  // "install.cfg" and one zero byte; empty when none was read
+    std::vector<std::pair<int, int>> claims;    // (game, slot) to claim once every test passed
+    std::vector<std::pair<int, int>> releases;  // released when a removal is committed
+    std::set<std::string> scratchFolders;       // where the steps may leave scratch files
+
+    std::string_view ScriptText() const { return {script.data(), script.size()}; }
+    bool SlotMode() const { return slot > 0; }
+};
+
+class Preparation {
+public:
+    Preparation(os::Os& sys, const platform::Settings& settings, package::ArchiveReader& reader)
+        : sys(sys), settings(settings), reader(reader) {}
+
+    // Opens packageName in the patch folder with the reader and tests it. On Ready the reader
+    // stays open; otherwise it is closed and detail names what was refused, where it matters.
+    InstallResult Run(const std::string& packageName, PreparedOperation& prepared, std::string& detail);
+
+private:
+    InstallResult ReadScript(PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckDataLine(const std::string& entry, const std::string& file, bool text,
+                                PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckTarget(const std::string& name, PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckGameFolder(const PreparedOperation& prepared) const;
+
+    os::Os& sys;
+    const platform::Settings& settings;
+    package::ArchiveReader& reader;
+};
+
+}  // namespace install

@@ -1,0 +1,102 @@
+#include "install/SlotlessCommandWalk.h"
+
+#include <memory>
+
+#include "install/PatchData.h"
+#include "install/ScriptWalk.h"
+#include "install/TextStep.h"
+#include "package/EntryNames.h"
+
+namespace install {
+
+namespace {
+
+// Cycles of at least kCycleMilliseconds, one progress tick and one pump each, until the
+// worker has ended.
+void WaitWithProgress(os::Os& sys, View& view, os::Thread* worker) {
+    for (;;) {
+        uint32_t start = sys.TickCount();
+        ProgressTick(view);
+        view.Pump();
+        bool ended = sys.ThreadEnded(worker);
+        if (ended) sys.CloseThread(worker);
+        for (uint32_t spent = sys.TickCount() - start; spent < kCycleMilliseconds;
+             spent = sys.TickCount() - start) {
+            sys.Sleep(kCycleMilliseconds - spent);
+        }
+        if (ended) return;
+    }
+}
+
+// Saves the whole file into the backup archive on a worker thread; false when it could not.
+bool SaveWholeFile(StepContext& context, const std::string& source, const std::string& entry) {
+    auto job = std::make_unique<BackupJob>();
+    job->sourcePath = source;
+    job->entryName = entry;
+    job->writer = &context.writer;
+    os::Thread* worker = context.fs.StartThread(BackupWorker, job.get());
+    if (worker) {
+        WaitWithProgress(context.fs, context.view, worker);
+    } else {
+        BackupWorker(job.get());  // no thread to be had: save it here instead
+        ProgressTick(context.view);
+        context.view.Pump();
+    }
+    return job->added;
+}
+
+bool PatchLine(StepContext& context, ScriptWalk& walk) {
+    const std::string entry = walk.NextWord();
+    const std::string file = walk.NextWord();
+    std::vector<char> data;
+    int64_t size = 0;
+    if (!package::StaysInside(file)) return context.Fail(file, "lies outside the game folder");
+    if (!context.ReadEntry(entry, data, size, false)) return false;
+    const std::string target = context.Target(file);
+    // Only the first state of a file is saved: a second line on the same target would
+    // otherwise store a copy that already holds the first patch, and the removal would put
+    // that copy back last. A file that existed but could not be saved is not patched.
+    if (!context.removal && context.script.FirstTouch(file) && context.fs.Exists(target)) {
+        if (!SaveWholeFile(context, target, "\\" + file)) {
+            return context.Fail(target, "could not be saved in the backup archive");
+        }
+        context.script.NoteBackupEntry("/" + file);
+    }
+    return WritePatchRecords(context.fs, target, data.data(), size) ||
+           context.Fail(target, "could not be patched");
+}
+
+}  // namespace
+
+void BackupWorker(void* argument) {
+    auto* job = static_cast<BackupJob*>(argument);
+    job->added = job->writer->AddFile(job->sourcePath, job->entryName);
+}
+
+bool WritePatchRecords(os::Os& sys, const std::string& path, const char* data, int64_t size) {
+    PatchApplication patch(sys);
+    return patch.Load(path, data, size) && patch.Write();
+}
+
+bool RunSlotlessCommands(StepContext& context, std::string_view script) {
+    ScriptWalk walk(script);
+    for (int command; walk.Next(command);) {
+        bool done = true;
+        switch (command) {
+            case package::kPatchFile:
+                done = PatchLine(context, walk);
+                break;
+            case package::kDeleteFile:
+                done = DoDeleteFile(context, walk);
+                ProgressTick(context.view);
+                context.view.Pump();
+                break;
+            default:
+                break;
+        }
+        if (!done) return false;
+    }
+    return true;
+}
+
+}  // namespace install
