@@ -52,16 +52,12 @@ int main(int argc, char** argv) {
     install::Installer installer(writer);
     QuietView view;
     const auto start = std::chrono::steady_clock::now();
-    const install::InstallResult result = installer.Prepare(view, package);
-    if (result != install::InstallResult::Ready) {
-        std::fprintf(stderr, "bench_engine_run: %s refused: %s\n", package.c_str(),
-                     install::ResultMessage(result, installer.slot, installer.detail).c_str());
-        return 3;
-    }
-    const bool ran = install::RunInstall(installer, view);
-    installer.FinishInstall();
+    const install::Outcome outcome = install::Activate(installer, view, package);
     const auto end = std::chrono::steady_clock::now();
-    if (!ran) return 4;
+    if (!outcome.Succeeded()) {
+        std::fprintf(stderr, "bench_engine_run: %s: %s\n", package.c_str(), install::OutcomeMessage(outcome).c_str());
+        return outcome.kind == install::Outcome::Kind::Refused ? 3 : 4;
+    }
     std::printf("%s %.3f s\n", install ? "install" : "removal",
                 std::chrono::duration<double>(end - start).count());
     return 0;

@@ -141,30 +141,41 @@ void BM_FillPatchList(benchmark::State& state) {
 }
 BENCHMARK(BM_FillPatchList)->Name("FillPatchList/packages:5000")->Unit(benchmark::kMillisecond);
 
-// DoTextFile as the slot-mode walk calls it, on a prepared installer whose backup archive is
-// open; its undo bookkeeping is emptied every time, as a new preparation would.
+// A view that shows nothing.
+struct SilentView : install::View {
+    int position = 0;
+    void SetStatus(const std::string&) override {}
+    int GetProgress() override { return position; }
+    void SetProgress(int p) override { position = p; }
+    void Pump() override {}
+    bool ShowBanner(const std::string&) override { return false; }
+};
+
+// DoTextFile as the slot-mode walk calls it, with the package and the backup archive open; the
+// uninstall bookkeeping starts empty every time, as for a new install.
 void BM_TextFile(benchmark::State& state) {
+    package::ArchiveReader reader;
     package::ArchiveWriter writer;
-    install::Installer installer(writer);
-    if (!installer.reader.Open(fixture.textPackage) || !writer.Create(fixture.textBackup)) {
+    if (!reader.Open(fixture.textPackage) || !writer.Create(fixture.textBackup)) {
         state.SkipWithError("package or backup archive not open");
         return;
     }
+    SilentView view;
     const std::string line = "textfile ships.txt resdata\\ships.lst " +
                              std::to_string(kTextFirstLine) + " " + std::to_string(state.range(0));
     for (auto _ : state) {
-        installer.tokenizer.Split(line);
-        installer.tokenizer.NextToken();
-        if (!install::DoTextFile(installer, fixture.textGame)) {
+        install::UninstallScript script;
+        install::StepContext context{reader, writer, view, os::Current(), script, fixture.textGame, false, {}};
+        install::ScriptWalk walk(line);
+        int command = 0;
+        walk.Next(command);
+        if (!install::DoTextFile(context, walk)) {
             state.SkipWithError("textfile line not carried out");
             break;
         }
-        installer.backupEntries.clear();
-        installer.walkUndo.clear();
-        installer.walkUndoTargets.clear();
     }
     writer.Close();
-    installer.reader.Close();
+    reader.Close();
 }
 BENCHMARK(BM_TextFile)->Name("TextFile/lines:100000")->ArgName("range")->Arg(1)->Arg(kTextEntryLines)
     ->Unit(benchmark::kMillisecond);

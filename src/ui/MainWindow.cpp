@@ -112,17 +112,16 @@ void MainWindow::OnListDoubleClick() {
     if (row < 0) return;
 
     const std::string entry = program.patchList[static_cast<size_t>(row)];
-    install::Installer& installer = program.installer;
-    const install::InstallResult result = installer.Prepare(*this, entry);
-    if (result == install::InstallResult::Ready) {
-        install::RunInstall(installer, *this);
-        installer.FinishInstall();
-        FillPatchList(window, program);
-        if (closePending) OnClose();
-        return;
+    const install::Outcome outcome = install::Activate(program.installer, *this, entry);
+    // A removal or install that ran, even one that was undone, may have changed the list.
+    if (outcome.kind != install::Outcome::Kind::Refused) FillPatchList(window, program);
+    const std::string message = install::OutcomeMessage(outcome);
+    if (!message.empty()) {
+        const bool failed = !outcome.Succeeded();
+        MessageBoxA(window, message.c_str(), failed ? "Error" : "Recovery",
+                    MB_OK | (failed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
     }
-    const std::string message = install::ResultMessage(result, installer.slot, installer.detail);
-    if (!message.empty()) MessageBoxA(window, message.c_str(), "Error", MB_ICONEXCLAMATION | MB_OK);
+    if (closePending) OnClose();
 }
 
 void MainWindow::OnTabChanged() {
@@ -135,7 +134,7 @@ void MainWindow::OnViewReadme() {
     if (row < 0) return;
     std::string text;
     const std::string entry = program.patchList[static_cast<size_t>(row)];
-    if (!ReadPatchReadme(program.installer.settings, entry, text)) return;
+    if (!ReadPatchReadme(program.installer.Settings(), entry, text)) return;
     HWND viewer = OpenDialog(program, window, IDD_README, ReadmeDialogProc);
     if (viewer) SetDlgItemTextA(viewer, IDC_README_TEXT, text.c_str());
 }

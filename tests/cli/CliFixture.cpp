@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/PatchDiff.h"
+#include "install/Journal.h"
 #include "platform/PlatformTable.h"
 #include "platform/Settings.h"
 #include "support/ZipFixture.h"
@@ -66,6 +67,9 @@ CliTest::CliTest() {
         sys.CreateFolder(games[id]);
         settings.SetFolder(std::string(platform::PlatformTable::Row(id).settingsKey), games[id]);
     }
+    // The lock file stays in the settings folder once any operation has run; it is there from
+    // the start, so that a comparison of the whole tree sees only what the operation wrote.
+    testing_support::WriteFile(install::LockPath(settings), "");
 }
 
 CliTest::~CliTest() {

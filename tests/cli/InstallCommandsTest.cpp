@@ -105,8 +105,7 @@ TEST_F(CliTest, PackedPackageWithMadePatchInstallsAndRemovesCleanly) {
     after.erase("root/src/");
     for (auto it = after.begin(); it != after.end();) {
         bool made = it->first.rfind("root/src/", 0) == 0 || it->first == "root/modified.lst" ||
-                    it->first.find("xwa.slot") != std::string::npos ||
-                    it->first.find("ORVA.lock") != std::string::npos;
+                    it->first.find("xwa.slot") != std::string::npos;
         it = made ? after.erase(it) : std::next(it);
     }
     auto expected = before;

@@ -1,7 +1,7 @@
 // A whole install and removal of a fuzzed package. The input is the script, then entries
 // separated by 0x1E, each a name, 0x1F and its data. The package is built, installed into a
 // game folder with a sentinel file beside it and removed again; any write outside the game,
-// patch and settings folders aborts, and a refused package must leave the game unchanged.
+// patch and settings folders aborts, and a refused or undone package must leave the game unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -92,19 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     package::ArchiveWriter writer;
     install::Installer installer(writer);
     fuzzing::QuietView view;
-    install::InstallResult result = installer.Prepare(view, package);
-    if (result != install::InstallResult::Ready) {
-        Check(testing_support::Snapshot(game) == before, "a refused package changed the game");
-        Check(!writer.IsOpen(), "a refused package left the backup archive open");
+    const install::Outcome outcome = install::Activate(installer, view, package);
+    Check(!writer.IsOpen(), "the backup archive is still open");
+    if (!outcome.Succeeded()) {
+        Check(testing_support::Snapshot(game) == before, "a refused or undone package changed the game");
     } else {
-        install::RunInstall(installer, view);
-        installer.FinishInstall();
-        Check(!writer.IsOpen(), "the backup archive is still open");
         const std::string backup = platform::BackupNameOf(package);
-        if (guard.Exists(patches + "/" + backup) && installer.Prepare(view, backup) == install::InstallResult::Ready) {
-            install::RunInstall(installer, view);
-            installer.FinishInstall();
-        }
+        Check(guard.Exists(patches + "/" + backup), "an install left no backup archive");
+        // A removal may be refused or undone (it reports why); it must not write elsewhere.
+        install::Activate(installer, view, backup);
     }
     Check(testing_support::ReadFile(root + "/sentinel.dat") == "sentinel", "the sentinel changed");
     return 0;

@@ -90,23 +90,34 @@ TEST_F(InstallTest, RemovingASlotZeroPackageKeepsTheOtherBackups) {
     EXPECT_EQ(GameFile(2, "five.opt"), "f");
 }
 
-TEST_F(InstallTest, ShortTextRangesChangeAndRecordNothing) {
+TEST_F(InstallTest, TextRangesThatCannotBeFilledUndoTheInstall) {
+    // Such a range could not be put back exactly by the removal; the install is undone and the
+    // user is told, instead of the line being passed over in silence.
+    const char* lines[] = {
+        "textfile long.txt s.txt 3 2\n",   // the file has no line 4
+        "textfile short.txt s.txt 1 2\n",  // the entry has one line
+        "textfile long.txt s.txt 1 0\n",   // nothing to replace
+        "textfile long.txt s.txt 2 -1\n",
+        "textfile long.txt s.txt 5\n",     // beyond the end
+    };
     MakeBaseMarker(5);
     const std::string text = "a\nb\nc\n";
     PutGameFile(5, "s.txt", text);
-    MakePackage("xwa-text.ovx", {{"install.cfg",
-                                  "game xwa\nslot 3\n"
-                                  "textfile long.txt s.txt 3 2\n"   // the file has no line 4
-                                  "textfile short.txt s.txt 1 2\n"  // the entry has one line
-                                  "textfile long.txt s.txt 1 0\n"   // nothing to replace
-                                  "textfile long.txt s.txt 2 -1\n"},
-                                 {"long.txt", "X\nY\n"},
-                                 {"short.txt", "Z\n"}});
-    ASSERT_EQ(Toggle("xwa-text.ovx"), InstallResult::Ready);
-    EXPECT_EQ(GameFile(5, "s.txt"), text) << "not even the line ends change";
-    EXPECT_EQ(EntryData(patches + "\\xwa-text.backup", "Install.cfg"),
-              "Game XWA\r\n\r\nUninstall 1\r\n\r\nSlot 3\r\n\r\n");
-    EXPECT_EQ(EntryNames(patches + "\\xwa-text.backup"), (std::vector<std::string>{"Install.cfg"}));
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        MakePackage("xwa-text.ovx", {{"install.cfg", std::string("game xwa\nslot 3\n") + line},
+                                     {"long.txt", "X\nY\n"},
+                                     {"short.txt", "Z\n"}});
+        const install::Outcome outcome = Run("xwa-text.ovx");
+        ASSERT_EQ(outcome.kind, install::Outcome::Kind::Undone);
+        EXPECT_EQ(install::OutcomeMessage(outcome),
+                  "The install of xwa-text.ovx failed and was undone; nothing was changed.\n" +
+                      os::Current().DisplayPath(GamePath(5, "s.txt")) +
+                      " does not hold the lines to be replaced.");
+        EXPECT_EQ(GameFile(5, "s.txt"), text) << "not even the line ends change";
+        EXPECT_FALSE(sys.Exists(patches + "\\xwa-text.backup"));
+        EXPECT_EQ(SlotFile(5).find("xwa-text"), std::string::npos) << "the slot is free again";
+    }
 }
 
 TEST_F(InstallTest, TextLinesKeepTheirWordsAndEndInCrLf) {

@@ -24,6 +24,9 @@ struct Hostile {
     InstallResult result;
     // A file that must exist in the game folder afterwards, or kAnyOutcome.
     const char* landsAs = kAnyOutcome;
+    // A package that passes the preparation may still be undone when an entry turns out to be
+    // damaged while it is extracted; the user is then told which file failed.
+    bool undone = false;
 };
 
 std::vector<FixtureEntry> Named(const std::string& name) { return {{name, "evil"}}; }
@@ -64,9 +67,9 @@ std::vector<Hostile> Cases() {
         {"script that inflates beyond its size", {{"install.cfg", bomb, false, false, 100}}, "",
          InstallResult::ScriptUnreadable},
         {"file that inflates beyond its size", {{"big.dat", bomb, false, false, 100}}, "game xwa\n",
-         InstallResult::Ready},
+         InstallResult::Ready, kAnyOutcome, true},
         {"bad checksum", {{"ships.lst", "replacement", false, false, std::nullopt, 0x12345678u}}, "game xwa\n",
-         InstallResult::Ready, "ships.lst"},
+         InstallResult::Ready, "ships.lst", true},
         {"script of one very long line", {}, "game xwa " + std::string(4 * 1024 * 1024, 'x') + "\n",
          InstallResult::Ready},
         {"script of a million lines", {}, millionLines + "game xwa\n", InstallResult::Ready},
@@ -101,13 +104,20 @@ TEST_P(HostilePackageTest, RefusedOrHarmless) {
     const install::Outcome outcome = Run("xwa-hostile.ovx");
     const InstallResult result = outcome.kind == install::Outcome::Kind::Refused ? outcome.result : InstallResult::Ready;
     EXPECT_EQ(result, c.result);
-    if (result == InstallResult::Ready) EXPECT_TRUE(outcome.Succeeded()) << install::OutcomeMessage(outcome);
     EXPECT_EQ(Outside(), outside);
     EXPECT_FALSE(writer.IsOpen());
     if (result != InstallResult::Ready) {
         EXPECT_EQ(Snapshot(Game(5)), game);
         return;
     }
+    if (c.undone) {
+        ASSERT_EQ(outcome.kind, install::Outcome::Kind::Undone);
+        EXPECT_NE(install::OutcomeMessage(outcome).find("failed and was undone"), std::string::npos);
+        EXPECT_EQ(Snapshot(Game(5)), game) << "a damaged entry replaces nothing";
+        EXPECT_FALSE(sys.Exists(patches + "\\xwa-hostile.backup"));
+        return;
+    }
+    ASSERT_TRUE(outcome.Succeeded()) << install::OutcomeMessage(outcome);
     for (const auto& [name, data] : Snapshot(Game(5))) {
         EXPECT_EQ(name.find(".part"), std::string::npos) << "partial file left: " << name;
     }
@@ -115,9 +125,6 @@ TEST_P(HostilePackageTest, RefusedOrHarmless) {
         EXPECT_NE(GameFile(5, c.landsAs), "<missing>") << c.landsAs;
     }
     EXPECT_EQ(GameFile(5, "big.dat"), "<missing>") << "a bomb is never extracted";
-    if (std::string(c.title) == "bad checksum") {
-        EXPECT_EQ(GameFile(5, "ships.lst"), "original ships") << "a damaged entry replaces nothing";
-    }
     // And the removal puts everything back.
     if (sys.Exists(patches + "\\xwa-hostile.backup")) {
         ASSERT_EQ(Activate("xwa-hostile.backup"), InstallResult::Ready);

@@ -1,5 +1,6 @@
 #include "InstallFixture.h"
 
+#include "install/Journal.h"
 #include "platform/Names.h"
 #include "platform/PlatformTable.h"
 #include "platform/Settings.h"
@@ -30,6 +31,9 @@ InstallTest::InstallTest() {
         sys.CreateFolder(games[id]);
         settings.SetFolder(std::string(platform::PlatformTable::Row(id).settingsKey), games[id]);
     }
+    // The lock file stays in the settings folder once any operation has run; it is there from
+    // the start, so that a comparison of the whole tree sees only what the operation wrote.
+    testing_support::WriteFile(install::LockPath(settings), "");
     installer = std::make_unique<install::Installer>(writer, sys);
 }
 

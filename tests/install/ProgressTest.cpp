@@ -37,11 +37,10 @@ TEST_F(InstallTest, DeleteLinesTickTheBarAndWrap) {
     EXPECT_EQ(view.statuses.back(), "Idle");
 }
 
-TEST_F(InstallTest, PatchLinesAndSkippedTextLinesDoNotTick) {
+TEST_F(InstallTest, PatchLinesDoNotTick) {
     MakeBaseMarker(5);
     PutGameFile(5, "a.bin", "0123456789");
-    PutGameFile(5, "s.txt", "x\n");
-    MakePackage("xwa-p.ovx", {{"install.cfg", "game xwa\nslot 2\npatchfile p.t95 a.bin\ntextfile t.txt s.txt 5\n"},
+    MakePackage("xwa-p.ovx", {{"install.cfg", "game xwa\nslot 2\npatchfile p.t95 a.bin\n"},
                               {"p.t95", MakePatch({{0, "Z"}})},
                               {"t.txt", "y\n"}});
     ASSERT_EQ(installer->Prepare(view, "xwa-p.ovx"), InstallResult::Ready);
