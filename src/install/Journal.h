@@ -1,7 +1,36 @@
-// The record of an install or removal under way, kept in the settings folder so that the next
-// start can finish or undo one that was interrupted. While it says "prepared" no game file has
-// changed yet; once it says "committing" the backup archive is complete and every change is
-// staged, so carrying the changes out again is safe.
+// The record of an install or removal under way, kept in the settings folder (ORVA.journal) so
+// that the next start can finish or undo one that was interrupted.
+//
+// The order of writes of one operation (Operation.h carries it out):
+//
+//   1. The lock (ORVA.lock) is taken; a journal found under it is recovered first (below).
+//   2. The journal is written, stage "prepared", naming the package, the backup archive and its
+//      scratch name, the folders where scratch files may lie and the slot claims or releases.
+//   3. The backup archive of an install is created under its scratch name
+//      ("~osp-<name>.backup.new" in the patch folder); its slots are claimed.
+//   4. The steps run through the staging layer (StagingOs.h): every file they change or create
+//      is written as a scratch file beside its target; no game file changes.
+//   5. The backup archive is closed; every staged file and the archive are flushed to disk.
+//   6. The journal is written again, stage "committing", with the list of staged changes. This
+//      is the moment of the commit.
+//   7. The backup archive takes its own name; the staged files take the place of their targets,
+//      deleted files go; scratch files are removed; a removal releases its slots, resets the
+//      platform where it must, and deletes the archive it applied.
+//   8. The journal is removed, then the lock let go.
+//
+// What an interruption leaves, and what the next start (whoever takes the lock next: the
+// window at start-up, any orva command, any operation) does with it:
+//
+//   before 2     nothing of the operation; nothing to do.
+//   2 to 6       a journal "prepared": no game file has changed. The operation is undone:
+//                scratch files and the backup scratch deleted, the claims released.
+//   6 to 8       a journal "committing": the backup archive is complete and every change is
+//                staged. The operation is finished: step 7 is carried out again, which is
+//                safe since each of its moves either has been made or is still to make.
+//
+// There is one journal at a time. Whoever holds the lock ends the journal it finds before it
+// writes one; an operation whose journal cannot be ended yet (a file still locked) is refused
+// with InterruptedPending, so a new journal never takes the place of an open one.
 #pragma once
 
 #include <string>

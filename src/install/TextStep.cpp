@@ -48,8 +48,8 @@ bool DoTextFile(StepContext& context, ScriptWalk& walk) {
         SplitTextLines(block.empty() ? std::string_view() : std::string_view(block.data()));
     const size_t before = line > 1 ? static_cast<size_t>(line) - 1 : 0;
 
-    // A range that the file or the entry cannot fill, or an empty one, could not be undone
-    // exactly; the preparation refuses it, so meeting one here means the file changed on the way.
+    // A range that the file or the entry cannot fill, or an empty one, could not be put back
+    // exactly by the removal: the install is undone rather than the line passed over.
     if (count <= 0 || targetLines.size() < before + static_cast<size_t>(count) ||
         entryLines.size() < static_cast<size_t>(count)) {
         return context.Fail(target, "does not hold the lines to be replaced");
