@@ -34,19 +34,18 @@ public:
     void Start(SaveJob& job) {
         Wait();
         running = &job;
-        thread = sys.StartThread(RunSaveJob, &job);
+        thread = os::OwnedThread(sys, RunSaveJob, &job);
         if (!thread) RunSaveJob(&job);  // no thread to be had: save it here
     }
     void Wait() {
-        if (thread) sys.CloseThread(thread);
-        thread = nullptr;
+        thread.Join();
         running = nullptr;
     }
     bool Holds(const SaveJob& job) const { return running == &job; }
 
 private:
     os::Os& sys;
-    os::Thread* thread = nullptr;
+    os::OwnedThread thread;
     SaveJob* running = nullptr;
 };
 

@@ -13,13 +13,13 @@ namespace {
 
 // Cycles of at least kCycleMilliseconds, one progress tick and one pump each, until the
 // worker has ended.
-void WaitWithProgress(os::Os& sys, View& view, os::Thread* worker) {
+void WaitWithProgress(os::Os& sys, View& view, os::OwnedThread& worker) {
     for (;;) {
         uint32_t start = sys.TickCount();
         ProgressTick(view);
         view.Pump();
-        bool ended = sys.ThreadEnded(worker);
-        if (ended) sys.CloseThread(worker);
+        bool ended = worker.Ended();
+        if (ended) worker.Join();
         for (uint32_t spent = sys.TickCount() - start; spent < kCycleMilliseconds;
              spent = sys.TickCount() - start) {
             sys.Sleep(kCycleMilliseconds - spent);
@@ -34,7 +34,7 @@ bool SaveWholeFile(StepContext& context, const std::string& source, const std::s
     job->sourcePath = source;
     job->entryName = entry;
     job->writer = &context.writer;
-    os::Thread* worker = context.fs.StartThread(BackupWorker, job.get());
+    os::OwnedThread worker(context.fs, BackupWorker, job.get());
     if (worker) {
         WaitWithProgress(context.fs, context.view, worker);
     } else {

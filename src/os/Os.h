@@ -107,7 +107,7 @@ public:
     virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
 
     // Threads: start one with a pointer argument; test whether it has ended without waiting;
-    // close the handle (after it has ended).
+    // wait for its end and release it. Callers hold them in an OwnedThread (below).
     virtual Thread* StartThread(ThreadProc proc, void* argument) = 0;
     virtual bool ThreadEnded(Thread* thread) = 0;
     virtual void CloseThread(Thread* thread) = 0;
@@ -118,6 +118,41 @@ public:
 
     // Turns a core path into the form the user knows on this system (for messages).
     virtual std::string DisplayPath(const std::string& path) { return path; }
+};
+
+// A thread started through an Os, owned: the destructor waits for its end and releases it.
+// Empty (false) when no thread could be had; the caller then does the work itself.
+class OwnedThread {
+public:
+    OwnedThread() = default;
+    OwnedThread(Os& sys, ThreadProc proc, void* argument)
+        : sys(&sys), thread(sys.StartThread(proc, argument)) {}
+    OwnedThread(OwnedThread&& other) noexcept : sys(other.sys), thread(other.thread) { other.thread = nullptr; }
+    OwnedThread& operator=(OwnedThread&& other) noexcept {
+        if (this != &other) {
+            Join();
+            sys = other.sys;
+            thread = other.thread;
+            other.thread = nullptr;
+        }
+        return *this;
+    }
+    OwnedThread(const OwnedThread&) = delete;
+    OwnedThread& operator=(const OwnedThread&) = delete;
+    ~OwnedThread() { Join(); }
+
+    explicit operator bool() const { return thread != nullptr; }
+    // True once the thread has ended (never waits).
+    bool Ended() const { return thread && sys->ThreadEnded(thread); }
+    // Waits for the end and releases the thread; nothing when empty.
+    void Join() {
+        if (thread) sys->CloseThread(thread);
+        thread = nullptr;
+    }
+
+private:
+    Os* sys = nullptr;
+    Thread* thread = nullptr;
 };
 
 // The backend of this build.

@@ -38,8 +38,7 @@ public:
     ArchiveReader() = default;
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
-    // Closes nothing: owners call Close.
-    ~ArchiveReader() = default;
+    ~ArchiveReader() { Close(); }
 
     // The file system the reader works through from now on: the archive itself and every
     // extraction. Until it is given one, the reader uses os::Current() at each call.

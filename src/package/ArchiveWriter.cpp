@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "os/Os.h"
@@ -88,14 +89,14 @@ public:
     }
     size_t Width() const { return width; }
     void Deflate(Block* blocks, size_t count) {
-        std::vector<os::Thread*> threads;
+        std::vector<os::OwnedThread> threads;
         for (size_t k = 1; k < count; ++k) {
-            os::Thread* t = sys.StartThread(DeflateBlock, &blocks[k]);
+            os::OwnedThread t(sys, DeflateBlock, &blocks[k]);
             if (!t) DeflateBlock(&blocks[k]);  // no thread to be had: this one does it
-            threads.push_back(t);
+            threads.push_back(std::move(t));
         }
         if (count > 0) DeflateBlock(&blocks[0]);
-        for (os::Thread* t : threads) sys.CloseThread(t);
+        threads.clear();  // each waits for its thread
     }
 
 private:

@@ -14,8 +14,8 @@ public:
     ArchiveWriter() = default;
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
-    // Closes nothing: owners call Close.
-    ~ArchiveWriter() = default;
+    // An archive still open is closed; an owner that must know whether that worked calls Close.
+    ~ArchiveWriter() { Close(); }
 
     // The file system the writer works through from now on: the archive it writes and the
     // files it saves. Until it is given one, the writer uses os::Current() at each call.
