@@ -6,20 +6,21 @@
 
 namespace install {
 
-bool RunSlotCommands(StepContext& context, std::string_view script) {
+bool WalkFileCommands(StepContext& context, std::string_view script, LineStep patchLine, bool withText) {
     ScriptWalk walk(script);
     for (int command; walk.Next(command);) {
         bool done = true;
         bool tick = false;
         switch (command) {
             case package::kPatchFile:
-                done = DoPatchFile(context, walk);
+                done = patchLine(context, walk);
                 break;
             case package::kDeleteFile:
                 done = DoDeleteFile(context, walk);
                 tick = true;
                 break;
             case package::kTextFile:
+                if (!withText) break;
                 done = DoTextFile(context, walk);
                 tick = true;
                 break;
@@ -32,6 +33,11 @@ bool RunSlotCommands(StepContext& context, std::string_view script) {
             context.view.Pump();
         }
     }
+    return true;
+}
+
+bool RunSlotCommands(StepContext& context, std::string_view script) {
+    if (!WalkFileCommands(context, script, DoPatchFile, true)) return false;
     context.script.StoreWalkUndo();
     return true;
 }

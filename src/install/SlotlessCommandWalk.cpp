@@ -4,6 +4,7 @@
 
 #include "install/PatchData.h"
 #include "install/ScriptWalk.h"
+#include "install/SlotCommandWalk.h"
 #include "install/TextStep.h"
 #include "package/EntryNames.h"
 
@@ -46,13 +47,10 @@ bool SaveWholeFile(StepContext& context, const std::string& source, const std::s
 }
 
 bool PatchLine(StepContext& context, ScriptWalk& walk) {
-    const std::string entry = walk.NextWord();
-    const std::string file = walk.NextWord();
-    std::vector<char> data;
-    int64_t size = 0;
-    if (!package::StaysInside(file)) return context.Fail(file, "lies outside the game folder");
-    if (!context.ReadEntry(entry, data, size, false)) return false;
-    const std::string target = context.Target(file);
+    FileLine line;
+    if (!context.ReadFileLine(walk, line, false)) return false;
+    const std::string& file = line.file;
+    const std::string& target = line.target;
     // Only the first state of a file is saved: a second line on the same target would
     // otherwise store a copy that already holds the first patch, and the removal would put
     // that copy back last. A file that existed but could not be saved is not patched.
@@ -62,7 +60,7 @@ bool PatchLine(StepContext& context, ScriptWalk& walk) {
         }
         context.script.NoteBackupEntry("/" + file);
     }
-    return WritePatchRecords(context.fs, target, data.data(), size) ||
+    return WritePatchRecords(context.fs, target, line.data.data(), line.size) ||
            context.Fail(target, "could not be patched");
 }
 
@@ -79,24 +77,7 @@ bool WritePatchRecords(os::Os& sys, const std::string& path, const char* data, i
 }
 
 bool RunSlotlessCommands(StepContext& context, std::string_view script) {
-    ScriptWalk walk(script);
-    for (int command; walk.Next(command);) {
-        bool done = true;
-        switch (command) {
-            case package::kPatchFile:
-                done = PatchLine(context, walk);
-                break;
-            case package::kDeleteFile:
-                done = DoDeleteFile(context, walk);
-                ProgressTick(context.view);
-                context.view.Pump();
-                break;
-            default:
-                break;
-        }
-        if (!done) return false;
-    }
-    return true;
+    return WalkFileCommands(context, script, PatchLine, false);
 }
 
 }  // namespace install

@@ -8,13 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "install/ScriptWalk.h"
 #include "install/UninstallScript.h"
 #include "install/View.h"
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
 #include "package/ArchiveWriter.h"
+#include "package/EntryNames.h"
 
 namespace install {
+
+// The two words of a "patchfile" or "textfile" line: the data entry, read into memory, and the
+// file it changes.
+struct FileLine {
+    std::string entry;
+    std::string file;    // relative to the game folder, as the line names it
+    std::string target;  // in the game folder
+    std::vector<char> data;
+    int64_t size = 0;
+};
 
 // Why an operation could not be carried out: the file and what went wrong with it.
 struct StepFailure {
@@ -39,10 +51,17 @@ struct StepContext {
         return false;
     }
     std::string Target(const std::string& relName) const { return gameFolder + "\\" + relName; }
-    // A data entry of the archive into memory; a failure when it cannot be read.
-    bool ReadEntry(const std::string& entry, std::vector<char>& data, int64_t& size, bool terminate) {
-        return reader.ExtractToMemory(entry, data, size, terminate) ||
-               Fail(entry, "could not be read from the archive");
+    // Reads the entry and file words of walk's line; a failure when the file lies outside the
+    // game folder or the entry cannot be read (terminate: a zero byte after the data).
+    bool ReadFileLine(ScriptWalk& walk, FileLine& line, bool terminate) {
+        line.entry = walk.NextWord();
+        line.file = walk.NextWord();
+        if (!package::StaysInside(line.file)) return Fail(line.file, "lies outside the game folder");
+        if (!reader.ExtractToMemory(line.entry, line.data, line.size, terminate)) {
+            return Fail(line.entry, "could not be read from the archive");
+        }
+        line.target = Target(line.file);
+        return true;
     }
 };
 

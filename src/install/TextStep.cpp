@@ -30,13 +30,11 @@ bool DoDeleteFile(StepContext& context, ScriptWalk& walk) {
 }
 
 bool DoTextFile(StepContext& context, ScriptWalk& walk) {
-    const std::string entry = walk.NextWord();
-    const std::string file = walk.NextWord();
-    std::vector<char> block;
-    int64_t size = 0;
-    if (!package::StaysInside(file)) return context.Fail(file, "lies outside the game folder");
-    if (!context.ReadEntry(entry, block, size, true)) return false;
-    const std::string target = context.Target(file);
+    FileLine words;
+    if (!context.ReadFileLine(walk, words, true)) return false;
+    const std::vector<char>& block = words.data;
+    const std::string& target = words.target;
+    const std::string& file = words.file;
     std::string text;
     if (!os::ReadWholeFile(context.fs, target, text)) return context.Fail(target, "could not be read");
 
@@ -67,7 +65,7 @@ bool DoTextFile(StepContext& context, ScriptWalk& walk) {
     }
 
     if (!context.removal) {
-        std::string name = context.script.ReserveBackupEntry(entry);
+        std::string name = context.script.ReserveBackupEntry(words.entry);
         // The replaced lines go into the backup archive before the file changes; without
         // them the change is not made.
         if (!context.writer.AddMemory(name, replaced.data(), static_cast<int64_t>(replaced.size()))) {

@@ -3,29 +3,31 @@
 #include <array>
 #include <cassert>
 
+#include "common/ResourceIds.h"
+
 namespace platform {
 
 namespace {
 
 constexpr std::array<PlatformInfo, kRowCount> kRows = {{
     {0, "", "", "Ship Patches", "Patches", "orva-", "", RegistryRule::None, "", "",
-     "Patch Path", 1012, 3, "Browse for OVX"},
+     "Patch Path", IDC_PATH_PATCHES, IDC_BROWSE_PATCHES, "Browse for OVX"},
     {1, "tiecd", "TIECD", "TIE Fighter CD", "TIE Fighter CD", "tiecd-", "", RegistryRule::None,
-     "C:\\TIECD", "\\tiecd.slot", "TIE Fighter CD Path", 1017, 8, "Browse for TIE Fighter CD"},
+     "C:\\TIECD", "\\tiecd.slot", "TIE Fighter CD Path", IDC_PATH_TIECD, IDC_BROWSE_TIECD, "Browse for TIE Fighter CD"},
     {2, "tie", "TIE", "TIE Fighter 95", "TIE Fighter 95", "tie-",
      "SOFTWARE\\LucasArts Entertainment Company LLC\\TIE95\\1.0", RegistryRule::FillsEmpty, "",
-     "\\tie.slot", "TIE Fighter 95 Path", 1013, 4, "Browse for TIE Fighter 95"},
+     "\\tie.slot", "TIE Fighter 95 Path", IDC_PATH_TIE, IDC_BROWSE_TIE, "Browse for TIE Fighter 95"},
     {3, "xvt", "XVT", "X-wing vs TIE Fighter", "X-wing vs TIE Fighter", "xvt-",
      "SOFTWARE\\LucasArts Entertainment Company\\X-Wing vs. TIE Fighter\\1.0",
-     RegistryRule::Replaces, "", "\\xvt.slot", "X-wing vs TIE Fighter Path", 1014, 5,
+     RegistryRule::Replaces, "", "\\xvt.slot", "X-wing vs TIE Fighter Path", IDC_PATH_XVT, IDC_BROWSE_XVT,
      "Browse for X-wing vs TIE Fighter"},
     {4, "bop", "BOP", "Balance of Power", "Balance of Power", "bop-",
      "SOFTWARE\\LucasArts Entertainment Company\\X-Wing vs. TIE Fighter\\2.0",
-     RegistryRule::Replaces, "", "\\bop.slot", "Balance of Power Path", 1015, 6,
+     RegistryRule::Replaces, "", "\\bop.slot", "Balance of Power Path", IDC_PATH_BOP, IDC_BROWSE_BOP,
      "Browse for Balance of Power"},
     {5, "xwa", "XWA", "X-wing Alliance", "X-wing Alliance", "xwa-",
      "SOFTWARE\\LucasArts Entertainment Company LLC\\X-Wing Alliance\\v1.0",
-     RegistryRule::Replaces, "", "\\xwa.slot", "X-wing Alliance Path", 1016, 7,
+     RegistryRule::Replaces, "", "\\xwa.slot", "X-wing Alliance Path", IDC_PATH_XWA, IDC_BROWSE_XWA,
      "Browse for X-wing Alliance"},
 }};
 

@@ -1,6 +1,6 @@
 // The About box: the program's name, its author and two organisations, the last three as
 // links that open through the shell.
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "ui/Dialogs.h"
 
 namespace ui {

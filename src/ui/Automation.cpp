@@ -1,6 +1,6 @@
 #include "ui/Automation.h"
 
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 
 namespace ui::automation {
 

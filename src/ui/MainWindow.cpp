@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "install/InstallDriver.h"
 #include "install/InstallResult.h"
 #include "platform/PlatformTable.h"

@@ -1,6 +1,6 @@
 #include "ui/PatchListView.h"
 
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "ui/Catalogue.h"
 
 namespace ui {

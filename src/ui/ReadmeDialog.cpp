@@ -1,6 +1,6 @@
 // The Readme viewer: a package's read-me in a read-only text field on white. Closing it hands
 // the keyboard focus back to the package list.
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "ui/Dialogs.h"
 
 namespace ui {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "GuiFixture.h"
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "platform/PlatformTable.h"
 #include "ui/Dialogs.h"
 #include "ui/HyperLink.h"

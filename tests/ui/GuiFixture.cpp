@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "common/Ascii.h"
 #include "os/Os.h"
 #include "platform/PlatformTable.h"

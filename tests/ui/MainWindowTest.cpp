@@ -7,7 +7,7 @@
 
 #include "GuiFixture.h"
 #include "install/Journal.h"
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "install/Installer.h"
 #include "package/ArchiveReader.h"
 #include "platform/PlatformTable.h"
@@ -86,7 +86,7 @@ TEST_F(GuiTest, StartFinishesAnInterruptedInstallAndSaysSo) {
     journal.backupPath = Package("xwa-ship.backup");
     journal.backupScratch = Package("~osp-xwa-ship.backup.new");
     journal.claims = {{5, 3}};
-    ASSERT_TRUE(install::WriteJournal(settings, journal));
+    ASSERT_TRUE(install::WriteJournal(os::Current(), settings, journal));
     ASSERT_TRUE(slots::SlotTable(settings).Claim(5, 3, "xwa-ship.ovx"));
     testing_support::WriteFile(journal.backupScratch, "PK half an archive");
     {

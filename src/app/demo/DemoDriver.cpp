@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/ResourceIds.h"
+#include "common/ResourceIds.h"
 #include "app/demo/Demo.h"
 #include "os/Os.h"
 #include "ui/Automation.h"

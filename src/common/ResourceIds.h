@@ -1,5 +1,6 @@
-/* Numbers of the resources and of the controls in them, shared by resources.rc and the
-   window code. Plain #defines, since the resource compiler reads this file too. */
+/* Numbers of the resources and of the controls in them: the one definition that the resource
+   script, the window code and the platform table (its Directories columns) all take. Plain
+   #defines, since the resource compiler reads this file too. */
 #pragma once
 
 /* Templates, menu and pictures. */
@@ -27,8 +28,8 @@
 /* Readme viewer. */
 #define IDC_README_TEXT 1015
 
-/* Directories dialog: path fields and Browse buttons, the same numbers as the platform
-   table's Directories columns (the code takes them from the table). */
+/* Directories dialog: path fields and Browse buttons. The platform table's rows carry them,
+   and the dialog code takes them from there. */
 #define IDC_PATH_PATCHES 1012
 #define IDC_PATH_TIECD 1017
 #define IDC_PATH_TIE 1013
