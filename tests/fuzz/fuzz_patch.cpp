@@ -7,8 +7,8 @@
 
 #include "FuzzSupport.h"
 #include "install/PatchData.h"
-#include "os/Os.h"
 #include "install/SlotlessCommandWalk.h"
+#include "os/Os.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string patched = now;
         // The slotless walk writes the same bytes without keeping the old ones.
         os::WriteWholeFile(file, original);
-        slots::WritePatchRecords(file, patch, patchSize);
+        install::WritePatchRecords(os::Current(), file, patch, patchSize);
         if (!os::ReadWholeFile(file, now) || now != patched) __builtin_trap();
         std::vector<char> again;
         if (!install::ApplyPatch(file, inverse.data(), patchSize, again)) __builtin_trap();
