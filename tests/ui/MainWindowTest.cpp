@@ -253,6 +253,33 @@ TEST_F(GuiTest, FailedPreparationShowsItsMessageAndChangesNothing) {
     EXPECT_EQ(owner, "xwa-holder.ovx");
 }
 
+TEST_F(GuiTest, InstallThatIsUndoneSaysWhichFileFailedAndChangesNothing) {
+    Configure();
+    os::EnsureFolder(games[5] + "\\RADuvev");
+    WriteFile(games[5] + "\\RADuvev\\back.ov", "base");
+    WriteFile(games[5] + "\\ships.lst", "one line\r\n");
+    // The package passes every test of the preparation; its text range cannot be filled.
+    WritePackage("xwa-short.ovx", {Script("game xwa\r\nslot 3\r\ntextfile t.txt ships.lst 4\r\n"),
+                                   {"t.txt", "new line\r\n"}});
+    ASSERT_NE(Start(), nullptr);
+    SelectTab(5);
+    const auto rowsBefore = ListRows(main);
+    const auto gameBefore = Snapshot(games[5]);
+    std::vector<SeenBox> boxes;
+    {
+        BoxWatcher watcher({"Error"});
+        ASSERT_TRUE(DoubleClick("short"));
+        boxes = watcher.Seen();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The install of xwa-short.ovx failed and was undone; nothing was changed.\n" +
+                                 games[5] + "\\ships.lst does not hold the lines to be replaced.");
+    EXPECT_TRUE(boxes[0].hasIcon);
+    EXPECT_EQ(ListRows(main), rowsBefore) << "still ready to install";
+    EXPECT_EQ(Snapshot(games[5]), gameBefore);
+    EXPECT_FALSE(os::Current().Exists(Package("xwa-short.backup")));
+}
+
 TEST_F(GuiTest, ReadmeShowsThePackagesTextAlsoForAnInstalledRow) {
     Configure();
     const std::string text = "Tie Hunter\r\n\r\nA fast interceptor.";
