@@ -16,7 +16,7 @@ struct Refusal {
     std::string message;  // "{game}" stands for the X-wing Alliance folder as shown
 };
 
-TEST_F(CliTest, ActivateRefusesWithTheWindowsMessageAndItsNumber) {
+TEST_F(CliTest, ActivateFailuresShowTheWindowsMessageAndTheirNumber) {
     MakeBaseMarker(5);
     PutGameFile(5, "ships.lst", "0123456789");
     PutFile(settingsFolder + "\\xwa.slot", "7 xwa-holder.ovx\r\n");
@@ -32,6 +32,10 @@ TEST_F(CliTest, ActivateRefusesWithTheWindowsMessageAndItsNumber) {
         {"target missing", "xwa-e.ovx",
          {{"install.cfg", "game xwa\nslot 1\npatchfile p.t95 nothere.lst\n"}, {"p.t95", MakePatch({{0, "x"}})}}, 7,
          "Can't open file {game}/nothere.lst for writing!"},
+        {"step that fails: undone", "xwa-f.ovx",
+         {{"install.cfg", "game xwa\nslot 1\ntextfile t.txt ships.lst 5\n"}, {"t.txt", "x\n"}}, 30,
+         "The install of xwa-f.ovx failed and was undone; nothing was changed.\n"
+         "{game}/ships.lst does not hold the lines to be replaced."},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.title);
