@@ -1,12 +1,12 @@
-// One install or removal through the engine, the way the window carries it out: Prepare,
-// RunInstall, FinishInstall, with a view that shows nothing. The driver starts it as a child
+// One install or removal through the engine, the way the window carries it out
+// (install::Activate), with a view that shows nothing. The driver starts it as a child
 // process so that the peak resident memory of exactly one install can be read.
 //
 //   bench_engine_run install|remove SETTINGS_FOLDER PATCH_FOLDER GAME_FOLDER PACKAGE
 //
 // PACKAGE is the package's file name in the patch folder; a removal runs its backup archive.
-// Prints the time from Prepare to the end of FinishInstall. Exit status 3 when preparation
-// refused, 4 when the driver found no package open.
+// Prints the time that Activate took. Exit status 3 when the package was refused, 4 when the
+// operation failed and was undone or left for recovery (the message goes to stderr).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
