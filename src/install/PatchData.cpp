@@ -132,7 +132,7 @@ bool PatchApplication::Write() {
 }
 
 bool ApplyPatch(const std::string& path, const char* data, int64_t size, std::vector<char>& inverse) {
-    PatchApplication patch;
+    PatchApplication patch(os::Current());
     if (!patch.Load(path, data, size) || !patch.Write()) return false;
     inverse = patch.Inverse();
     return true;

@@ -23,7 +23,7 @@ bool PatchFits(const char* data, int64_t size, int64_t targetSize);
 class PatchApplication {
 public:
     // The file is read and written through sys.
-    explicit PatchApplication(os::Os& sys = os::Current()) : sys(sys) {}
+    explicit PatchApplication(os::Os& sys) : sys(sys) {}
     // False, changing nothing, when the file cannot be opened for update, the data is not
     // well formed, or a record reaches beyond the end of the file.
     bool Load(const std::string& path, const char* data, int64_t size);
@@ -45,7 +45,8 @@ private:
     std::vector<char> inverse;
 };
 
-// Applies patch data to the file at path and hands back its inverse; false when nothing
+// Applies patch data to the file at path (through os::Current(): for the author tools and
+// tests, outside an operation) and hands back its inverse; false when nothing
 // could be written.
 bool ApplyPatch(const std::string& path, const char* data, int64_t size, std::vector<char>& inverse);
 
