@@ -140,6 +140,7 @@ int ReportRefusal(const install::Installer& installer, install::InstallResult re
     refused.result = result;
     refused.slot = installer.Prepared().slot;
     refused.detail = installer.Detail();
+    refused.package = installer.Prepared().packageName;
     return ReportOutcome(refused);
 }
 

@@ -4,7 +4,8 @@
 
 namespace install {
 
-std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail) {
+std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
+                          const std::string& package) {
     switch (result) {
         case InstallResult::PatchNotFound: return "Can't find patch to open!";
         case InstallResult::ScriptUnreadable: return "Can't read from patch!";
@@ -26,6 +27,11 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
         case InstallResult::InterruptedPending:
             return "An earlier install or removal was interrupted and could not be finished yet.\n"
                    "Nothing was changed; try again later.";
+        case InstallResult::UnknownGame:
+            return "Unknown game '" + detail + "' in the script of " + package;
+        case InstallResult::UninstallInPackage:
+            return "The script of " + package + " holds the line \"" + detail +
+                   "\", which only a backup archive may hold.\nNothing was changed.";
         case InstallResult::Ready:
         case InstallResult::Busy:
             break;
@@ -41,7 +47,7 @@ std::string OutcomeMessage(const Outcome& outcome) {
         case Outcome::Kind::Committed:
             break;
         case Outcome::Kind::Refused:
-            text = ResultMessage(outcome.result, outcome.slot, outcome.detail);
+            text = ResultMessage(outcome.result, outcome.slot, outcome.detail, outcome.package);
             break;
         case Outcome::Kind::Undone:
             text = "The " + what + " of " + outcome.package + " failed and was undone; nothing was changed.\n" + cause;

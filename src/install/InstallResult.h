@@ -23,13 +23,21 @@ enum class InstallResult : int {
     // An earlier install or removal was interrupted and cannot be finished or undone yet; a
     // new one would take the place of its journal.
     InterruptedPending = 11,
+    // A "game" line whose word is no game (a typo, an empty line): the files would land in the
+    // patch folder. detail: the word.
+    UnknownGame = 12,
+    // A package (not a backup archive) whose script says "uninstall": run as a removal it would
+    // delete and release what belongs to others. detail: the line.
+    UninstallInPackage = 13,
     // An install is running; the request was not carried out. Front ends show nothing.
     Busy = 100,
 };
 
 // The message for a failed preparation ("\n" separates lines); empty for Ready, Busy and any
-// value without a message. slot and detail are those of that preparation.
-std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail);
+// value without a message. slot and detail are those of that preparation, package its list
+// entry.
+std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
+                          const std::string& package);
 
 // How an install or removal ended.
 struct Outcome {

@@ -1,5 +1,6 @@
 #include "install/Installer.h"
 
+#include "install/DataEntries.h"
 #include "install/InstallDriver.h"
 #include "install/ScriptWalk.h"
 #include "install/StepContext.h"
@@ -81,7 +82,7 @@ InstallResult Installer::PrepareDryRun(const std::string& packageName) {
 void Installer::ShowBanner(View& view) {
     std::vector<char> bitmap;
     int64_t size = 0;
-    if (!reader.ExtractToMemory("header.bmp", bitmap, size, false)) return;
+    if (!ReadNamedEntry(reader, "header.bmp", prepared.removal, bitmap, size, false)) return;
     if (!prepared.removal && !writer.AddMemory("header.bmp", bitmap.data(), size)) writer.Close();
     // The picture is handed to the view as a file in the settings folder, the one folder
     // of the program's own, and removed again whether or not it could be shown.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/Ascii.h"
 #include "install/DataEntries.h"
 #include "install/PatchData.h"
 #include "install/ScriptWalk.h"
@@ -21,6 +22,11 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+// Only a list entry that names a backup archive may undo an install.
+bool InBackup(const PreparedOperation& prepared) {
+    return common::EndsWithNoCase(prepared.packageName, platform::kBackupExtension);
+}
+
 }  // namespace
 
 InstallResult Preparation::Run(const std::string& packageName, PreparedOperation& prepared,
@@ -34,9 +40,6 @@ InstallResult Preparation::Run(const std::string& packageName, PreparedOperation
     if (!reader.Open(prepared.packagePath)) return InstallResult::PatchNotFound;
 
     InstallResult result = ReadScript(prepared, detail);
-    if (result == InstallResult::Ready && prepared.slot == -1 && prepared.platform == -1) {
-        result = InstallResult::ScriptUnreadable;
-    }
     if (result == InstallResult::Ready) result = CheckGameFolder(prepared);
     if (result == InstallResult::Ready) result = CheckOrdinaryEntries(prepared, detail);
     if (result == InstallResult::Ready && !prepared.removal) {
@@ -53,20 +56,19 @@ InstallResult Preparation::Run(const std::string& packageName, PreparedOperation
 
 InstallResult Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
     int64_t scriptSize = 0;
-    prepared.scriptRead = reader.ExtractToMemory("install.cfg", prepared.script, scriptSize, true);
+    prepared.scriptRead = ReadNamedEntry(reader, "install.cfg", InBackup(prepared), prepared.script, scriptSize, true);
     if (!prepared.scriptRead) {
         prepared.script.clear();
-        return InstallResult::Ready;
+        return InstallResult::ScriptUnreadable;
     }
+    if (InstallResult r = CheckScriptShape(prepared, detail); r != InstallResult::Ready) return r;
     ScriptWalk walk(prepared.ScriptText());
     for (int command; walk.Next(command);) {
         InstallResult result = InstallResult::Ready;
         switch (command) {
             case package::kGame:
                 prepared.platform = ScriptKeywords().Platform(walk.NextWord());
-                prepared.gameFolder = prepared.platform >= 0 && prepared.platform <= 5
-                                          ? settings.GetFolder(prepared.platform)
-                                          : std::string();
+                prepared.gameFolder = settings.GetFolder(prepared.platform);
                 break;
             case package::kUninstall:
                 prepared.removal = package::ReadNumber(walk.NextWord()) != 0;
@@ -90,6 +92,47 @@ InstallResult Preparation::ReadScript(PreparedOperation& prepared, std::string& 
         }
         if (result != InstallResult::Ready) return result;
     }
+    return InstallResult::Ready;
+}
+
+// What a script must say before any of its lines is acted on: one game, named by its
+// keyword (any other word would mean the patch folder, where its files would overwrite other
+// packages and its backup archives), at most one slot (each line would claim one, and only
+// the last could be released again), "uninstall" only in a backup archive (a package that
+// claims to undo an install would release and delete what belongs to others), and line ends
+// that the reader can split: a script whose lines end in carriage returns alone is one long
+// line to it.
+InstallResult Preparation::CheckScriptShape(const PreparedOperation& prepared, std::string& detail) const {
+    std::string_view script = prepared.ScriptText();
+    script = script.substr(0, script.find('\0'));
+    for (size_t at = script.find('\r'); at != std::string_view::npos; at = script.find('\r', at + 1)) {
+        if (at + 1 < script.size() && script[at + 1] != '\n') return InstallResult::ScriptUnreadable;
+    }
+    const bool backupArchive = InBackup(prepared);
+    int game = 0;
+    int slots = 0;
+    ScriptWalk walk(script);
+    for (int command; walk.Next(command);) {
+        if (command == package::kGame) {
+            const bool named = walk.Tokens().HasMoreTokens();
+            const std::string word = walk.NextWord();
+            const int namedGame = named ? ScriptKeywords().Platform(word) : 0;
+            if (!platform::PlatformTable::IsGame(namedGame)) {
+                detail = named ? word : std::string();
+                return InstallResult::UnknownGame;
+            }
+            if (game != 0 && namedGame != game) return InstallResult::ScriptUnreadable;
+            game = namedGame;
+        } else if (command == package::kSlot) {
+            ++slots;
+        } else if (command == package::kUninstall && !backupArchive) {
+            const std::string& line = walk.Line();
+            const size_t first = line.find_first_not_of(package::kDelimiters);
+            detail = line.substr(first, line.find_last_not_of(package::kDelimiters) + 1 - first);
+            return InstallResult::UninstallInPackage;
+        }
+    }
+    if ((game == 0 && slots == 0) || slots > 1) return InstallResult::ScriptUnreadable;
     return InstallResult::Ready;
 }
 
@@ -149,7 +192,7 @@ InstallResult Preparation::CheckDataLine(const std::string& entry, const std::st
     if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
     std::vector<char> data;
     int64_t size = 0;
-    if (!reader.ExtractToMemory(entry, data, size, false)) {
+    if (!ReadNamedEntry(reader, entry, InBackup(prepared), data, size, false)) {
         detail = entry;
         return InstallResult::PatchEntryUnreadable;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
 
 private:
     InstallResult ReadScript(PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckScriptShape(const PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail);
     InstallResult CheckDataLine(const std::string& entry, const std::string& file, bool text,
                                 PreparedOperation& prepared, std::string& detail);

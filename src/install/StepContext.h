@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "install/DataEntries.h"
 #include "install/ScriptWalk.h"
 #include "install/UninstallScript.h"
 #include "install/View.h"
@@ -57,7 +58,7 @@ struct StepContext {
         line.entry = walk.NextWord();
         line.file = walk.NextWord();
         if (!package::StaysInside(line.file)) return Fail(line.file, "lies outside the game folder");
-        if (!reader.ExtractToMemory(line.entry, line.data, line.size, terminate)) {
+        if (!ReadNamedEntry(reader, line.entry, removal, line.data, line.size, terminate)) {
             return Fail(line.entry, "could not be read from the archive");
         }
         line.target = Target(line.file);

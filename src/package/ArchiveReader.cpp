@@ -171,10 +171,14 @@ bool ArchiveReader::ExtractEntry(int32_t index) { return WriteEntryToDisk(index)
 
 bool ArchiveReader::ExtractToMemory(const std::string& name, std::vector<char>& block,
                                     int64_t& size, bool terminate) {
+    return ExtractToMemory(FindEntry(name), block, size, terminate);
+}
+
+bool ArchiveReader::ExtractToMemory(int32_t index, std::vector<char>& block, int64_t& size,
+                                    bool terminate) {
     size = 0;
     std::vector<char>().swap(block);
-    int32_t index = FindEntry(name);
-    if (index < 0) return false;
+    if (!isOpen || index < 0 || index >= entryCount) return false;
     uint64_t declared = entries[static_cast<size_t>(index)].size;
     if (declared > kMaxMemoryEntry) return false;
 

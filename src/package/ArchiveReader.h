@@ -66,6 +66,8 @@ public:
     // declares more than kMaxMemoryEntry bytes answers false before anything is allocated.
     bool ExtractToMemory(const std::string& name, std::vector<char>& block, int64_t& size,
                          bool terminate);
+    // The same for the entry at index.
+    bool ExtractToMemory(int32_t index, std::vector<char>& block, int64_t& size, bool terminate);
 
     // Index of the first usable entry whose cleaned name equals name ignoring case, or -1.
     int32_t FindEntry(const std::string& name) const;

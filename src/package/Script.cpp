@@ -77,7 +77,7 @@ std::string Keywords::PlatformName(int id) const {
 
 ScriptLines::ScriptLines(std::string_view text) : text(text.substr(0, text.find('\0'))) {}
 
-bool ScriptLines::Next(std::string& line) {
+bool ScriptLines::Next(std::string& line, std::string* asWritten) {
     while (pos < text.size()) {
         size_t feed = text.find('\n', pos);
         size_t end = feed == std::string_view::npos ? text.size() : feed;
@@ -86,6 +86,7 @@ bool ScriptLines::Next(std::string& line) {
         if (raw.empty()) continue;
         if (raw.back() == '\r') raw.remove_suffix(1);
         line.assign(raw);
+        if (asWritten) asWritten->assign(raw);
         for (char& c : line) c = common::LowerAscii(c);
         return true;
     }

@@ -65,8 +65,9 @@ class ScriptLines {
 public:
     explicit ScriptLines(std::string_view text);
     // The next prepared line; false after the last one. A line that is empty only after its
-    // carriage return was removed is still handed out (it then has no words).
-    bool Next(std::string& line);
+    // carriage return was removed is still handed out (it then has no words). asWritten, when
+    // given, receives the same line before its letters were lowered.
+    bool Next(std::string& line, std::string* asWritten = nullptr);
 
 private:
     std::string_view text;

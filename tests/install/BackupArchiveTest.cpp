@@ -67,7 +67,6 @@ TEST_F(InstallTest, SlotLinesForEverySlotFromZero) {
         {"tie-none.ovx", "game tie\n", "Game TIE\r\n\r\nUninstall 1\r\n\r\n"},
         {"tie-zero.ovx", "game tie\nslot 0\n", "Game TIE\r\n\r\nUninstall 1\r\n\r\nSlot 0\r\n\r\n"},
         {"tie-one.ovx", "game tie\nslot 1\n", "Game TIE\r\n\r\nUninstall 1\r\n\r\nSlot 1\r\n\r\n"},
-        {"tie-unknown.ovx", "game nosuch\n", "Game \r\n\r\nUninstall 1\r\n\r\n"},
     };
     for (const Case& c : cases) {
         MakePackage(c.package, {{"install.cfg", c.script}});

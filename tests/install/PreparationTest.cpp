@@ -14,7 +14,9 @@ using testing_support::WriteFile;
 namespace install_testing {
 namespace {
 
-std::string Msg(const install::Installer& i, InstallResult r) { return ResultMessage(r, i.Prepared().slot, i.Detail()); }
+std::string Msg(const install::Installer& i, InstallResult r) {
+    return ResultMessage(r, i.Prepared().slot, i.Detail(), i.Prepared().packageName);
+}
 
 struct Refusal {
     const char* title;
@@ -30,6 +32,31 @@ std::vector<Refusal> Refusals() {
         {"no script", {{"readme.txt", "hi"}}, InstallResult::ScriptUnreadable, "Can't read from patch!"},
         {"neither game nor slot", {{"install.cfg", "copyfile\nnone\nPatchFiles x y\n"}, {"p.t95", patch}},
          InstallResult::ScriptUnreadable, "Can't read from patch!"},
+        {"neither game nor slot, with a line that names a game file", {{"install.cfg", "deletefile ships.lst\n"}},
+         InstallResult::ScriptUnreadable, "Can't read from patch!"},
+        {"game word that is no game", {{"install.cfg", "game tei\nslot 3\n"}, {"new.opt", "n"}},
+         InstallResult::UnknownGame, "Unknown game 'tei' in the script of xwa-bad.ovx"},
+        {"game line without a word", {{"install.cfg", "game\ndeletefile ships.lst\n"}},
+         InstallResult::UnknownGame, "Unknown game '' in the script of xwa-bad.ovx"},
+        {"game line of delimiters", {{"install.cfg", "game ' \t\r\nnew.opt\n"}, {"new.opt", "n"}},
+         InstallResult::UnknownGame, "Unknown game '' in the script of xwa-bad.ovx"},
+        {"game named after the patch folder's row", {{"install.cfg", "game patches\n"}, {"xwa-other.backup", "x"}},
+         InstallResult::UnknownGame, "Unknown game 'patches' in the script of xwa-bad.ovx"},
+        {"lines ended by carriage returns alone", {{"install.cfg", "game xwa\rslot 3\rdeletefile ships.lst\r"}},
+         InstallResult::ScriptUnreadable, "Can't read from patch!"},
+        {"two games", {{"install.cfg", "game xwa\nslot 3\ngame tie\n"}, {"new.opt", "n"}},
+         InstallResult::ScriptUnreadable, "Can't read from patch!"},
+        {"two slot lines", {{"install.cfg", "game xwa\nslot 3\nslot 5\n"}, {"new.opt", "n"}},
+         InstallResult::ScriptUnreadable, "Can't read from patch!"},
+        {"a package that claims to be a backup", {{"install.cfg", "game xwa\n  Uninstall 1 \n"}, {"new.opt", "n"}},
+         InstallResult::UninstallInPackage,
+         "The script of xwa-bad.ovx holds the line \"uninstall 1\", which only a backup archive may hold.\n"
+         "Nothing was changed."},
+        {"a package that claims to be a backup and to hold another's slot",
+         {{"install.cfg", "game xwa\nuninstall 1\nslot 7\ndeletefile ships.lst\n"}},
+         InstallResult::UninstallInPackage,
+         "The script of xwa-bad.ovx holds the line \"uninstall 1\", which only a backup archive may hold.\n"
+         "Nothing was changed."},
         {"slot without base package", {{"install.cfg", "game tie\nslot 4\n"}}, InstallResult::BaseMissing,
          "Can't find back.ov!\nMake sure ORVA for this platform is installed first!"},
         {"slot held by another package", {{"install.cfg", "game xwa\nslot 7\n"}}, InstallResult::SlotInUse,
@@ -72,6 +99,8 @@ TEST_P(RefusalTest, RefusesWithItsMessageAndChangesNothing) {
     PutGameFile(5, "ships.lst", "0123456789");
     PutGameFile(5, "strings.txt", "a\r\nb\r\n");
     WriteFile(Game(5) + "\\..\\outside.bin", "outside");
+    // Another package's backup, which a script that claims to be one must not take away.
+    MakePackage("xwa-other.backup", {{"Install.cfg", "Game XWA\r\n\r\nUninstall 1\r\n\r\n"}});
     // Another package holds slot 7; slot 1 is claimed by the refused package itself.
     slots::SlotTable(installer->Settings()).Claim(5, 7, "xwa-holder.ovx");
     if (c.entries.empty()) {
@@ -110,7 +139,7 @@ TEST_F(InstallTest, BackupThatCannotBeCreatedStopsTheInstall) {
     const auto before = Snapshot(Game(5));
     const std::string slotsBefore = SlotFile(5);
     EXPECT_EQ(installer->Prepare(view, "xwa-ship.ovx"), InstallResult::BackupNotWritable);
-    EXPECT_EQ(ResultMessage(InstallResult::BackupNotWritable, installer->Prepared().slot, installer->Detail()),
+    EXPECT_EQ(Msg(*installer, InstallResult::BackupNotWritable),
               "Can't create backup " + sys.DisplayPath(patches + "\\xwa-ship.backup") + "!");
     EXPECT_EQ(Snapshot(Game(5)), before);
     EXPECT_EQ(SlotFile(5), slotsBefore) << "no slot stays claimed";
