@@ -29,6 +29,13 @@ public:
     bool IsFolder(const std::string& path) override { return target.IsFolder(path); }
     bool CreateFolder(const std::string& path) override { return target.CreateFolder(path); }
     bool RemoveFile(const std::string& path) override { return target.RemoveFile(path); }
+    bool RemoveFolder(const std::string& path) override { return target.RemoveFolder(path); }
+    bool GetPermissions(const std::string& path, uint32_t& bits) override {
+        return target.GetPermissions(path, bits);
+    }
+    bool SetPermissions(const std::string& path, uint32_t bits) override {
+        return target.SetPermissions(path, bits);
+    }
     bool MoveReplace(const std::string& from, const std::string& to) override {
         return target.MoveReplace(from, to);
     }

@@ -93,9 +93,17 @@ public:
     // Creates one folder whose parent exists.
     virtual bool CreateFolder(const std::string& path) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
+    // Removes a folder that is empty; false (changing nothing) for a file or a folder that
+    // still holds anything.
+    virtual bool RemoveFolder(const std::string& path) = 0;
     // Moves a file over another, replacing it; both in the same folder or volume.
     virtual bool MoveReplace(const std::string& from, const std::string& to) = 0;
     virtual bool SetModifiedTime(const std::string& path, const FileTime& time) = 0;
+    // A file's permission bits: on POSIX the mode bits (07777); on Windows 0444 for a
+    // read-only file and 0666 for any other. Setting bits without any write bit makes a file
+    // read-only on Windows, and bits with one makes it writable.
+    virtual bool GetPermissions(const std::string& path, uint32_t& bits) = 0;
+    virtual bool SetPermissions(const std::string& path, uint32_t bits) = 0;
     virtual bool GetModifiedTime(const std::string& path, FileTime& time) = 0;
 
     // Searches folder for names matching "*" + extension (extension such as ".ovx"); the

@@ -37,6 +37,42 @@ TEST(OsFiles, ExistsIsFolderCreateDelete) {
     EXPECT_FALSE(Sys().Exists(""));
 }
 
+TEST(OsFiles, RemoveFolderTakesOnlyAnEmptyFolder) {
+    TempDir dir;
+    std::string sub = dir.Join("Sub");
+    ASSERT_TRUE(os::EnsureFolder(sub + "\\Inner"));
+    WriteFile(sub + "\\Inner\\f.txt", "x");
+    EXPECT_FALSE(Sys().RemoveFolder(sub)) << "it holds a folder";
+    EXPECT_FALSE(Sys().RemoveFolder(sub + "\\Inner")) << "it holds a file";
+    EXPECT_FALSE(Sys().RemoveFolder(sub + "\\Inner\\f.txt")) << "a file is no folder";
+    EXPECT_EQ(ReadFile(sub + "\\Inner\\f.txt"), "x");
+    ASSERT_TRUE(Sys().RemoveFile(sub + "\\Inner\\f.txt"));
+    EXPECT_TRUE(Sys().RemoveFolder(sub + "\\Inner"));
+    EXPECT_TRUE(Sys().RemoveFolder(sub));
+    EXPECT_FALSE(Sys().Exists(sub));
+    EXPECT_FALSE(Sys().RemoveFolder(sub)) << "gone already";
+}
+
+TEST(OsFiles, PermissionBitsMakeAFileReadOnlyAndWritableAgain) {
+    TempDir dir;
+    std::string file = dir.Join("ship.opt");
+    WriteFile(file, "x");
+    uint32_t bits = 0;
+    ASSERT_TRUE(Sys().GetPermissions(file, bits));
+    EXPECT_NE(bits & 0222u, 0u) << "a new file is writable";
+    ASSERT_TRUE(Sys().SetPermissions(file, bits & ~0222u));
+    uint32_t readOnly = 0;
+    ASSERT_TRUE(Sys().GetPermissions(file, readOnly));
+    EXPECT_EQ(readOnly & 0222u, 0u);
+    EXPECT_EQ(readOnly, bits & ~0222u) << "the other bits stay";
+    ASSERT_TRUE(Sys().SetPermissions(file, bits));
+    uint32_t again = 0;
+    ASSERT_TRUE(Sys().GetPermissions(file, again));
+    EXPECT_EQ(again, bits);
+    EXPECT_FALSE(Sys().GetPermissions(dir.Join("none"), again));
+    EXPECT_FALSE(Sys().SetPermissions(dir.Join("none"), bits));
+}
+
 TEST(OsFiles, EnsureFolderMakesTheChainAndRefusesFiles) {
     TempDir dir;
     EXPECT_TRUE(os::EnsureFolder(dir.Join("a\\b\\c")));

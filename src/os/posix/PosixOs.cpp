@@ -228,6 +228,24 @@ public:
         return ::unlink(p.c_str()) == 0;
     }
 
+    bool RemoveFolder(const std::string& path) override {
+        struct stat st;
+        std::string p = posix::ResolvePath(path);
+        if (path.empty() || lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        return ::rmdir(p.c_str()) == 0;
+    }
+
+    bool GetPermissions(const std::string& path, uint32_t& bits) override {
+        struct stat st;
+        if (path.empty() || stat(posix::ResolvePath(path).c_str(), &st) != 0) return false;
+        bits = static_cast<uint32_t>(st.st_mode) & 07777u;
+        return true;
+    }
+
+    bool SetPermissions(const std::string& path, uint32_t bits) override {
+        return !path.empty() && ::chmod(posix::ResolvePath(path).c_str(), static_cast<mode_t>(bits & 07777u)) == 0;
+    }
+
     bool MoveReplace(const std::string& from, const std::string& to) override {
         return ::rename(posix::ResolvePath(from).c_str(), posix::ResolvePath(to).c_str()) == 0;
     }

@@ -160,6 +160,27 @@ public:
         return !path.empty() && DeleteFileA(path.c_str()) != 0;
     }
 
+    bool RemoveFolder(const std::string& path) override {
+        return !path.empty() && RemoveDirectoryA(path.c_str()) != 0;
+    }
+
+    bool GetPermissions(const std::string& path, uint32_t& bits) override {
+        DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) return false;
+        bits = (a & FILE_ATTRIBUTE_READONLY) ? 0444u : 0666u;
+        return true;
+    }
+
+    bool SetPermissions(const std::string& path, uint32_t bits) override {
+        DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) return false;
+        DWORD wanted = (bits & 0222u) ? (a & ~DWORD{FILE_ATTRIBUTE_READONLY}) : (a | FILE_ATTRIBUTE_READONLY);
+        if (wanted == a) return true;
+        // A plain file without other attributes carries FILE_ATTRIBUTE_NORMAL, which must stand alone.
+        if ((wanted & ~DWORD{FILE_ATTRIBUTE_NORMAL}) != 0) wanted &= ~DWORD{FILE_ATTRIBUTE_NORMAL};
+        return SetFileAttributesA(path.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
+    }
+
     bool MoveReplace(const std::string& from, const std::string& to) override {
         return MoveFileExA(from.c_str(), to.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
