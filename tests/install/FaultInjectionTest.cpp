@@ -127,8 +127,14 @@ std::vector<Scenario> Scenarios() {
 class FaultInjectionTest : public InstallTest, public ::testing::WithParamInterface<size_t> {
 protected:
     void Pristine() {
-        for (const auto& entry : Snapshot(Game(5))) {
-            if (entry.first.back() != '/') os::Native().RemoveFile(Game(5) + "\\" + entry.first);
+        const auto game = Snapshot(Game(5));
+        for (auto it = game.rbegin(); it != game.rend(); ++it) {
+            const std::string path = Game(5) + "\\" + it->first;
+            if (it->first.back() == '/') {
+                os::Native().RemoveFolder(path);
+            } else {
+                os::Native().RemoveFile(path);
+            }
         }
         for (const auto& entry : Snapshot(patches)) {
             if (entry.first != scenario.package) os::Native().RemoveFile(patches + "\\" + entry.first);

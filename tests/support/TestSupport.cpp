@@ -101,7 +101,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 std::map<std::string, std::string> ContentSnapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (auto& [name, data] : Snapshot(folder)) {
-        if (name.back() == '/') continue;
         if (name.size() > 7 && name.compare(name.size() - 7, 7, ".backup") == 0) {
             package::ArchiveReader reader;
             std::string listing = "archive:";

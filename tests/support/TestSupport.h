@@ -54,8 +54,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 // Every file below folder, relative name ("/"-separated) to content: a snapshot to compare.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
-// The same without folder entries, and with every archive ("*.backup") given as its entries'
-// names and bytes: the times stored in archives differ from one run to the next.
+// The same (folders included, so that one left behind is seen), with every archive
+// ("*.backup") given as its entries' names and bytes: the times stored in archives differ
+// from one run to the next.
 std::map<std::string, std::string> ContentSnapshot(const std::string& folder);
 
 }  // namespace testing_support
