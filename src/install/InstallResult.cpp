@@ -1,6 +1,8 @@
 #include "install/InstallResult.h"
 
 #include "os/Os.h"
+#include "platform/Names.h"
+#include "platform/PlatformTable.h"
 
 namespace install {
 
@@ -32,11 +34,23 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
         case InstallResult::UninstallInPackage:
             return "The script of " + package + " holds the line \"" + detail +
                    "\", which only a backup archive may hold.\nNothing was changed.";
+        case InstallResult::AmbiguousName:
+            return "Patch refers to " + detail +
+                   ", which could mean more than one file of the game folder (their names differ only in case).";
+        case InstallResult::DependantsInstalled: return detail + "\nNothing was changed.";
         case InstallResult::Ready:
         case InstallResult::Busy:
             break;
     }
     return {};
+}
+
+std::string DependantsQuestion(const std::string& baseEntry, int game, const std::vector<std::string>& dependants) {
+    std::string text = "Removing " + platform::DisplayName(platform::kPatchFolder, baseEntry) +
+                       " also removes these patches of " +
+                       std::string(platform::PlatformTable::Row(game).tabLabel) + ":";
+    for (const std::string& name : dependants) text += "\n" + platform::DisplayName(game, name);
+    return text;
 }
 
 std::string OutcomeMessage(const Outcome& outcome) {
@@ -56,6 +70,11 @@ std::string OutcomeMessage(const Outcome& outcome) {
             text = "The " + what + " of " + outcome.package + " could not be finished: " + cause +
                    "\nIt is finished at the next start.";
             break;
+    }
+    if (!outcome.stoppedBase.empty()) {
+        text = "The removal of " + outcome.stoppedBase + " stopped at " + outcome.package +
+               ", a patch of its game that had to be removed first; " + outcome.stoppedBase +
+               " stays installed.\n" + text;
     }
     if (outcome.recovery.empty()) return text;
     return text.empty() ? outcome.recovery : outcome.recovery + "\n\n" + text;

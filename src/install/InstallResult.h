@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace install {
 
@@ -29,6 +30,13 @@ enum class InstallResult : int {
     // A package (not a backup archive) whose script says "uninstall": run as a removal it would
     // delete and release what belongs to others. detail: the line.
     UninstallInPackage = 13,
+    // A name that matches several files of the game folder in different cases and none
+    // exactly, or two names of the package that differ only in case and mean two files; a
+    // case-sensitive file system allows both. detail: the name.
+    AmbiguousName = 14,
+    // The removal of a base package while other packages of its game are installed: the
+    // platform reset would take their backup archives. detail: DependantsQuestion.
+    DependantsInstalled = 15,
     // An install is running; the request was not carried out. Front ends show nothing.
     Busy = 100,
 };
@@ -38,6 +46,10 @@ enum class InstallResult : int {
 // entry.
 std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
                           const std::string& package);
+
+// The question asked before the removal of the base package baseEntry (a list entry) of game
+// removes the installed packages dependants (backup archive names) first.
+std::string DependantsQuestion(const std::string& baseEntry, int game, const std::vector<std::string>& dependants);
 
 // How an install or removal ended.
 struct Outcome {
@@ -56,6 +68,9 @@ struct Outcome {
     std::string file;        // Undone, LeftForRecovery: the file that failed
     std::string cause;       // and what went wrong with it
     std::string recovery;    // an interrupted earlier operation that was ended first, if any
+    // The removal of a base package that stopped at this outcome, the removal of one of the
+    // packages it removes first; the base package stays installed.
+    std::string stoppedBase;
 
     bool Succeeded() const { return kind == Kind::Committed; }
 };

@@ -1,5 +1,6 @@
 #include "install/Installer.h"
 
+#include "install/BaseRemoval.h"
 #include "install/DataEntries.h"
 #include "install/InstallDriver.h"
 #include "install/ScriptWalk.h"
@@ -116,6 +117,9 @@ Outcome Installer::RunInstall(View& view) {
     reader.UseOs(files);
     writer.UseOs(files);
     StepContext context{reader, writer, view, files, script, prepared.gameFolder, prepared.removal, {}};
+    DiskNames names(sys);
+    context.names = &names;
+    if (!prepared.removal) context.savedWhole = prepared.savedWhole;
     bool done = RunSteps(context, prepared);
     if (!prepared.removal) {
         const std::string& text = script.Text();
@@ -174,7 +178,9 @@ void Installer::FinishInstall() {
     Close();
 }
 
-Outcome Activate(Installer& installer, View& view, const std::string& listEntry) {
+namespace {
+
+Outcome ActivateOne(Installer& installer, View& view, const std::string& listEntry) {
     const InstallResult result = installer.Prepare(view, listEntry);
     if (result != InstallResult::Ready) {
         Outcome refused;
@@ -189,6 +195,23 @@ Outcome Activate(Installer& installer, View& view, const std::string& listEntry)
     Outcome outcome = installer.RunInstall(view);
     installer.FinishInstall();
     return outcome;
+}
+
+}  // namespace
+
+Outcome Activate(Installer& installer, View& view, const std::string& listEntry, const ActivateOptions& options) {
+    if (options.withDependants) {
+        const RemovalPlan plan = PlanRemoval(installer.Files(), installer.Settings(), listEntry);
+        for (const std::string& dependant : plan.dependants) {
+            Outcome outcome = ActivateOne(installer, view, dependant);
+            if (options.dependantRemoved) options.dependantRemoved(outcome);
+            if (!outcome.Succeeded()) {
+                outcome.stoppedBase = listEntry;
+                return outcome;
+            }
+        }
+    }
+    return ActivateOne(installer, view, listEntry);
 }
 
 }  // namespace install

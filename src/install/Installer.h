@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,8 +83,18 @@ private:
     bool finishRequested = false;
 };
 
+struct ActivateOptions {
+    // The removal of a base package removes the other installed packages of its game first,
+    // newest first (BaseRemoval.h); without it, such a removal is refused.
+    bool withDependants = false;
+    // Told how the removal of each of them ended, in turn.
+    std::function<void(const Outcome&)> dependantRemoved;
+};
+
 // A double-click on the list entry listEntry (a package or a backup archive): the whole install
-// or removal, and how it ended.
-Outcome Activate(Installer& installer, View& view, const std::string& listEntry);
+// or removal, and how it ended. With dependants to remove first, the first of them that cannot
+// be removed ends it: its outcome is answered, with stoppedBase naming listEntry.
+Outcome Activate(Installer& installer, View& view, const std::string& listEntry,
+                 const ActivateOptions& options = {});
 
 }  // namespace install

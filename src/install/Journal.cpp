@@ -1,5 +1,8 @@
 #include "install/Journal.h"
 
+#include <algorithm>
+
+#include "install/FieldLines.h"
 #include "os/Os.h"
 #include "slots/SlotTable.h"
 
@@ -8,59 +11,6 @@ namespace install {
 namespace {
 
 constexpr const char* kMagic = "ORVA journal 1";
-
-// Values stand after a tab, one per field; tab, line feed, carriage return and "%" inside a
-// value are written as %09, %0A, %0D and %25.
-std::string Escape(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-            case '\t': out += "%09"; break;
-            case '\n': out += "%0A"; break;
-            case '\r': out += "%0D"; break;
-            case '%': out += "%25"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size()) {
-            std::string hex = value.substr(i + 1, 2);
-            if (hex == "09") out += '\t';
-            else if (hex == "0A") out += '\n';
-            else if (hex == "0D") out += '\r';
-            else if (hex == "25") out += '%';
-            else out += value.substr(i, 3);
-            i += 2;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t pos = 0;
-    for (;;) {
-        size_t tab = line.find('\t', pos);
-        fields.push_back(Unescape(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos)));
-        if (tab == std::string::npos) return fields;
-        pos = tab + 1;
-    }
-}
-
-int Number(const std::string& s) {
-    try {
-        return std::stoi(s);
-    } catch (...) {
-        return 0;
-    }
-}
 
 }  // namespace
 
@@ -74,24 +24,22 @@ std::string LockPath(const platform::Settings& settings) {
 
 bool WriteJournal(os::Os& sys, const platform::Settings& settings, const Journal& j) {
     std::string text = std::string(kMagic) + "\n";
-    auto line = [&](std::initializer_list<std::string> fields) {
-        bool first = true;
-        for (const std::string& f : fields) {
-            text += first ? f : "\t" + Escape(f);
-            first = false;
-        }
-        text += "\n";
-    };
-    line({"stage", j.stage == Journal::Stage::Committing ? "committing" : "prepared"});
-    line({"operation", j.removal ? "removal" : "install"});
-    line({"package", j.package});
-    line({"backup", j.backupPath});
-    line({"scratch", j.backupScratch});
-    for (const std::string& f : j.folders) line({"folder", f});
-    for (const auto& [game, slot] : j.claims) line({"claim", std::to_string(game), std::to_string(slot)});
-    for (const auto& [game, slot] : j.releases) line({"release", std::to_string(game), std::to_string(slot)});
-    line({"reset", std::to_string(j.resetGame)});
-    for (const StagedChange& c : j.changes) line({"change", c.target, c.scratch});
+    text += FieldLine({"stage", j.stage == Journal::Stage::Committing ? "committing" : "prepared"});
+    text += FieldLine({"operation", j.removal ? "removal" : "install"});
+    text += FieldLine({"package", j.package});
+    text += FieldLine({"backup", j.backupPath});
+    text += FieldLine({"scratch", j.backupScratch});
+    for (const std::string& f : j.folders) text += FieldLine({"folder", f});
+    for (const auto& [game, slot] : j.claims) text += FieldLine({"claim", std::to_string(game), std::to_string(slot)});
+    for (const auto& [game, slot] : j.releases) text += FieldLine({"release", std::to_string(game), std::to_string(slot)});
+    text += FieldLine({"reset", std::to_string(j.resetGame)});
+    text += FieldLine({"game-folder", j.gameFolder});
+    for (const std::string& f : j.newFolders) text += FieldLine({"new-folder", f});
+    const InstalledPackage& p = j.installed;
+    text += FieldLine({"installed", p.backup, std::to_string(p.sequence), p.time, std::to_string(p.game)});
+    for (const std::string& f : p.createdFolders) text += FieldLine({"created", f});
+    for (const auto& [file, bits] : p.deletedFiles) text += FieldLine({"deleted", file, std::to_string(bits)});
+    for (const StagedChange& c : j.changes) text += FieldLine({"change", c.target, c.scratch});
     text += "end\n";  // a journal without this line was cut off and is not used
     if (!os::EnsureFolder(sys, settings.SettingsFolder())) return false;
     return os::ReplaceWholeFile(sys, JournalPath(settings), text);
@@ -101,34 +49,32 @@ bool ReadJournal(os::Os& sys, const platform::Settings& settings, Journal& j) {
     std::string text;
     if (!os::ReadWholeFile(sys, JournalPath(settings), text)) return false;
     j = Journal();
-    bool magic = false, ended = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t lf = text.find('\n', pos);
-        if (lf == std::string::npos) break;  // an unfinished last line
-        std::string line = text.substr(pos, lf - pos);
-        pos = lf + 1;
-        if (!magic) {
-            magic = line == kMagic;
-            if (!magic) return false;
-            continue;
-        }
-        std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> lines = CompleteLines(text);
+    if (lines.empty() || lines.front() != kMagic) return false;
+    bool ended = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> f = SplitFields(lines[i]);
         const std::string& key = f[0];
-        auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
+        auto at = [&](size_t n) { return n < f.size() ? f[n] : std::string(); };
+        auto number = [&](size_t n) { return static_cast<int>(FieldNumber(at(n))); };
         if (key == "stage") j.stage = at(1) == "committing" ? Journal::Stage::Committing : Journal::Stage::Prepared;
         else if (key == "operation") j.removal = at(1) == "removal";
         else if (key == "package") j.package = at(1);
         else if (key == "backup") j.backupPath = at(1);
         else if (key == "scratch") j.backupScratch = at(1);
         else if (key == "folder") j.folders.push_back(at(1));
-        else if (key == "claim") j.claims.emplace_back(Number(at(1)), Number(at(2)));
-        else if (key == "release") j.releases.emplace_back(Number(at(1)), Number(at(2)));
-        else if (key == "reset") j.resetGame = Number(at(1));
+        else if (key == "claim") j.claims.emplace_back(number(1), number(2));
+        else if (key == "release") j.releases.emplace_back(number(1), number(2));
+        else if (key == "reset") j.resetGame = number(1);
+        else if (key == "game-folder") j.gameFolder = at(1);
+        else if (key == "new-folder") j.newFolders.push_back(at(1));
+        else if (key == "installed") j.installed = {at(1), FieldNumber(at(2)), at(3), number(4), {}, {}};
+        else if (key == "created") j.installed.createdFolders.push_back(at(1));
+        else if (key == "deleted") j.installed.deletedFiles.emplace_back(at(1), static_cast<uint32_t>(FieldNumber(at(2))));
         else if (key == "change") j.changes.push_back({at(1), at(2)});
         else if (key == "end") ended = true;
     }
-    return magic && ended;
+    return ended;
 }
 
 void RemoveJournal(os::Os& sys, const platform::Settings& settings) {
@@ -160,10 +106,53 @@ bool RemoveScratchFiles(os::Os& sys, const std::vector<std::string>& folders) {
                     if (os::IsScratchName(name)) names.push_back(name);
                 }
             }
-            for (const std::string& name : names) all = sys.RemoveFile(folder + "\\" + name) && all;
+            for (const std::string& name : names) all = RemoveFileAnyMode(sys, folder + "\\" + name) && all;
         }
     }
     return all;
+}
+
+// Removes those of folders (full paths) that are empty, the deepest first, and answers those
+// that are still there.
+std::vector<std::string> RemoveEmptyFolders(os::Os& sys, std::vector<std::string> folders) {
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::vector<std::string> left;
+    for (const std::string& folder : folders) {
+        if (sys.IsFolder(folder) && !sys.RemoveFolder(folder)) left.push_back(folder);
+    }
+    return left;
+}
+
+// The record of installs follows the commit: an install is added; a removal is dropped, and
+// the folders its install made go with it once they are empty. A folder that still holds
+// files passes to the game's other recorded packages, so that the last of them to go takes
+// it along. Run again after an interruption, it finds the change made and makes it again.
+bool UpdateRecord(os::Os& sys, const platform::Settings& settings, const Journal& j) {
+    InstallRecord record;
+    if (!record.Load(sys, settings)) return false;
+    if (!j.removal) {
+        record.Put(j.installed);
+        return record.Store(sys, settings);
+    }
+    const InstalledPackage* gone = record.Find(j.installed.backup);
+    if (!gone) return true;  // installed before the record was kept, or dropped already
+    std::vector<std::string> folders;
+    for (const std::string& rel : gone->createdFolders) folders.push_back(j.gameFolder + "\\" + rel);
+    std::vector<std::string> left;
+    const std::string prefix = j.gameFolder + "\\";
+    for (const std::string& folder : RemoveEmptyFolders(sys, folders)) left.push_back(folder.substr(prefix.size()));
+    const InstalledPackage removed = *gone;
+    record.Remove(removed.backup);
+    for (InstalledPackage& other : record.Entries()) {
+        if (other.game != removed.game) continue;
+        for (const std::string& rel : left) {
+            if (std::find(other.createdFolders.begin(), other.createdFolders.end(), rel) == other.createdFolders.end()) {
+                other.createdFolders.push_back(rel);
+            }
+        }
+    }
+    return record.Store(sys, settings);
 }
 
 }  // namespace
@@ -176,6 +165,9 @@ bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& j) {
         std::string owner;
         if (table.FindOwner(game, slot, owner) && owner == j.package) all = table.Release(game, slot) && all;
     }
+    // Folders that the steps made for files that never arrived; one that holds anything else
+    // now is not ours to take.
+    RemoveEmptyFolders(sys, j.newFolders);
     // What could not be cleaned up is tried again at the next start.
     if (all) RemoveJournal(sys, settings);
     return all;
@@ -193,6 +185,7 @@ CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Jour
     }
     bool all = ApplyChanges(sys, j.changes);
     if (all) all = RemoveScratchFiles(sys, j.folders);
+    if (all) all = UpdateRecord(sys, settings, j);
     if (all && j.removal) {
         slots::SlotTable table(settings, sys);
         for (const auto& [game, slot] : j.releases) all = table.Release(game, slot) && all;

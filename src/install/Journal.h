@@ -14,8 +14,10 @@
 //   6. The journal is written again, stage "committing", with the list of staged changes. This
 //      is the moment of the commit.
 //   7. The backup archive takes its own name; the staged files take the place of their targets,
-//      deleted files go; scratch files are removed; a removal releases its slots, resets the
-//      platform where it must, and deletes the archive it applied.
+//      deleted files go; scratch files are removed; the record of installs (InstallRecord.h)
+//      gains the install, or loses the removed package, whose empty folders go with it; a
+//      removal releases its slots, resets the platform after a base package, and deletes the
+//      archive it applied.
 //   8. The journal is removed, then the lock let go.
 //
 // What an interruption leaves, and what the next start (whoever takes the lock next: the
@@ -23,7 +25,8 @@
 //
 //   before 2     nothing of the operation; nothing to do.
 //   2 to 6       a journal "prepared": no game file has changed. The operation is undone:
-//                scratch files and the backup scratch deleted, the claims released.
+//                scratch files and the backup scratch deleted, the claims released, the
+//                folders the steps made removed again.
 //   6 to 8       a journal "committing": the backup archive is complete and every change is
 //                staged. The operation is finished: step 7 is carried out again, which is
 //                safe since each of its moves either has been made or is still to make.
@@ -37,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "install/InstallRecord.h"
 #include "install/StagingOs.h"
 #include "platform/Settings.h"
 
@@ -52,7 +56,13 @@ struct Journal {
     std::vector<std::string> folders;  // where scratch files of the steps may lie
     std::vector<std::pair<int, int>> claims;    // install: (game, slot) claimed for package
     std::vector<std::pair<int, int>> releases;  // removal: released when it is committed
-    int resetGame = 0;  // removal of a package without slot: the platform reset of this game
+    int resetGame = 0;  // removal of a base package: the platform reset of this game
+    std::string gameFolder;
+    std::vector<std::string> newFolders;  // missing when the operation began; an undo removes
+                                          // those it leaves empty
+    // An install: its entry in the record of installs, added by the commit. A removal: only
+    // the backup archive's name, whose entry the commit drops.
+    InstalledPackage installed;
     std::vector<StagedChange> changes;
 };
 
@@ -88,8 +98,8 @@ inline std::string RecoverInterrupted(const platform::Settings& settings) {
 // there afterwards (its operation could not be finished or undone yet).
 std::string RecoverHeld(os::Os& sys, const platform::Settings& settings, bool& pending);
 
-// The platform reset that ends the removal of a package without slot: the backups of the
-// game's packages deleted, its slot file removed.
+// The platform reset that ends the removal of a base package: the backups of the game's
+// packages deleted (by then none is left), its slot file removed.
 void ResetPlatform(os::Os& sys, const platform::Settings& settings, int game);
 
 }  // namespace install

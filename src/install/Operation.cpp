@@ -1,5 +1,6 @@
 #include "install/Operation.h"
 
+#include "install/InstallRecord.h"
 #include "os/Os.h"
 #include "platform/Names.h"
 #include "platform/PlatformTable.h"
@@ -45,10 +46,23 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
     journal.folders.assign(folders.begin(), folders.end());
     journal.claims = prepared.claims;
     journal.releases = prepared.releases;
-    journal.resetGame = prepared.removal && prepared.slot < 0 &&
-                                platform::PlatformTable::IsGame(prepared.platform)
-                            ? prepared.platform
-                            : 0;
+    journal.resetGame = prepared.baseRemoval ? prepared.platform : 0;
+    journal.gameFolder = prepared.gameFolder;
+    journal.newFolders.assign(prepared.newFolders.begin(), prepared.newFolders.end());
+    // The record of installs: the number of this install, or the entry the removal drops.
+    InstallRecord record;
+    record.Load(sys, settings);  // an unreadable record numbers this install as the first
+    journal.installed = InstalledPackage();
+    journal.installed.backup = platform::BackupNameOf(prepared.packageName);
+    journal.installed.game = prepared.platform;
+    if (!prepared.removal) {
+        journal.installed.sequence = record.NextSequence();
+    } else if (const InstalledPackage* entry = record.Find(prepared.packageName)) {
+        journal.installed.backup = entry->backup;
+        for (const auto& [rel, bits] : entry->deletedFiles) {
+            restoredBits[StagingOs::PathKey(prepared.gameFolder + "\\" + rel)] = bits;
+        }
+    }
     auto refuse = [&](InstallResult result, const std::string& what) {
         detail = what;
         Undo();
@@ -87,6 +101,11 @@ bool Operation::Seal(StepFailure& failure) {
     bool sealed = staging && staging->FlushAll();
     if (!sealed && failure.Empty()) failure = {settings.GetFolder(platform::kPatchFolder), "could not be written completely"};
     std::vector<StagedChange> changes = staging ? staging->Changes() : std::vector<StagedChange>();
+    if (sealed && !staging->ApplyPermissions(restoredBits)) {
+        sealed = false;
+        if (failure.Empty()) failure = {journal.gameFolder, "could not be given its files' permissions"};
+    }
+    if (sealed && !journal.removal) NoteInstall();
     if (sealed) {
         // The backup archive is complete and flushed, every change is staged: from the moment
         // the journal says so, an interruption is finished at the next start instead of undone.
@@ -101,6 +120,22 @@ bool Operation::Seal(StepFailure& failure) {
     }
     if (!sealed) Undo();
     return sealed;
+}
+
+// What the record of installs keeps of this install once it is committed.
+void Operation::NoteInstall() {
+    InstalledPackage& entry = journal.installed;
+    const std::string prefix = journal.gameFolder + "\\";
+    auto relative = [&](const std::string& path) { return path.substr(prefix.size()); };
+    entry.createdFolders.clear();
+    for (const std::string& folder : journal.newFolders) {
+        if (sys.IsFolder(folder)) entry.createdFolders.push_back(relative(folder));
+    }
+    entry.deletedFiles.clear();
+    for (const auto& [target, bits] : staging->DeletedFiles()) entry.deletedFiles.emplace_back(relative(target), bits);
+    // The backup archive is complete: its time is the time of the install.
+    os::FileTime written;
+    if (sys.GetModifiedTime(journal.backupScratch, written)) entry.time = RecordTime(written);
 }
 
 CommitOutcome Operation::Commit() {

@@ -4,6 +4,7 @@
 // writes, and what an interruption leaves at each moment, is told in Journal.h.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -51,12 +52,15 @@ public:
     const std::string& BackupPath() const { return journal.backupPath; }
 
 private:
+    void NoteInstall();
+
     os::Os& sys;
     const platform::Settings& settings;
     std::unique_ptr<os::File> lock;
     Journal journal;
     bool journalWritten = false;
     std::unique_ptr<StagingOs> staging;
+    std::map<std::string, uint32_t> restoredBits;  // a removal's: files its install deleted
 };
 
 }  // namespace install

@@ -11,7 +11,11 @@ bool DoPatchFile(StepContext& context, ScriptWalk& walk) {
     PatchApplication patch(context.fs);
     if (!patch.Load(target, line.data.data(), line.size)) return context.Fail(target, "could not be read for patching");
 
-    if (!context.removal) {
+    if (context.SavesWhole(line.file)) {
+        // Deleted or replaced later on: the whole file's first state is what its removal
+        // brings back.
+        if (!context.SaveFirstState(line.file)) return false;
+    } else if (!context.removal) {
         // The inverse is stored before a byte changes; a patch whose inverse could not be
         // stored is not applied.
         std::string name = context.script.ReserveBackupEntry(line.entry);

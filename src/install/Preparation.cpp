@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include "common/Ascii.h"
+#include "install/BaseRemoval.h"
 #include "install/DataEntries.h"
 #include "install/PatchData.h"
 #include "install/ScriptWalk.h"
+#include "install/StagingOs.h"
+#include "install/UninstallScript.h"
 #include "package/EntryNames.h"
 #include "platform/Names.h"
 #include "platform/PlatformTable.h"
@@ -22,6 +25,14 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+// Whether path is folder or lies below it, compared as the file system does.
+bool IsWithin(const std::string& path, const std::string& folder) {
+    std::string p = StagingOs::PathKey(path) + "/";
+    std::string f = StagingOs::PathKey(folder);
+    while (!f.empty() && f.back() == '/') f.pop_back();
+    return p.rfind(f + "/", 0) == 0;
+}
+
 // Only a list entry that names a backup archive may undo an install.
 bool InBackup(const PreparedOperation& prepared) {
     return common::EndsWithNoCase(prepared.packageName, platform::kBackupExtension);
@@ -33,6 +44,7 @@ InstallResult Preparation::Run(const std::string& packageName, PreparedOperation
                                std::string& detail) {
     prepared = PreparedOperation();
     detail.clear();
+    spellings.clear();
     prepared.packageName = packageName;
     prepared.patchFolder = settings.GetFolder(platform::kPatchFolder);
     prepared.packagePath = prepared.patchFolder + "\\" + packageName;
@@ -40,6 +52,7 @@ InstallResult Preparation::Run(const std::string& packageName, PreparedOperation
     if (!reader.Open(prepared.packagePath)) return InstallResult::PatchNotFound;
 
     InstallResult result = ReadScript(prepared, detail);
+    if (result == InstallResult::Ready) result = CheckBaseRemoval(prepared, detail);
     if (result == InstallResult::Ready) result = CheckGameFolder(prepared);
     if (result == InstallResult::Ready) result = CheckOrdinaryEntries(prepared, detail);
     if (result == InstallResult::Ready && !prepared.removal) {
@@ -84,9 +97,13 @@ InstallResult Preparation::ReadScript(PreparedOperation& prepared, std::string& 
                 result = CheckDataLine(entry, file, command == package::kTextFile, prepared, detail);
                 break;
             }
-            case package::kDeleteFile:
-                result = CheckTarget(walk.NextWord(), prepared, detail);
+            case package::kDeleteFile: {
+                // A backup archive names what its install created as the package spelled it.
+                const std::string file = InBackup(prepared) ? walk.WordAsWritten(1) : walk.NextWord();
+                prepared.savedWhole.insert(FileKey(file));
+                result = CheckTarget(file, true, prepared, detail);
                 break;
+            }
             default:
                 break;
         }
@@ -136,6 +153,22 @@ InstallResult Preparation::CheckScriptShape(const PreparedOperation& prepared, s
     return InstallResult::Ready;
 }
 
+// The removal of a base package ends with the platform reset, which deletes the backup
+// archives of the game's packages: while any is there, the changes it saved are still in the
+// game folder, and it must be removed first (Activate does so when asked to).
+InstallResult Preparation::CheckBaseRemoval(PreparedOperation& prepared, std::string& detail) const {
+    if (!prepared.removal || !platform::PlatformTable::IsGame(prepared.platform) ||
+        !RemovesBase(prepared.packageName, prepared.ScriptText(), reader)) {
+        return InstallResult::Ready;
+    }
+    prepared.baseRemoval = true;
+    const std::vector<std::string> dependants =
+        InstalledPackagesOf(sys, settings, prepared.platform, prepared.packageName);
+    if (dependants.empty()) return InstallResult::Ready;
+    detail = DependantsQuestion(prepared.packageName, prepared.platform, dependants);
+    return InstallResult::DependantsInstalled;
+}
+
 InstallResult Preparation::CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail) {
     prepared.slot = slot;
     if (slot < 0) return InstallResult::Ready;
@@ -173,14 +206,56 @@ InstallResult Preparation::CheckGameFolder(const PreparedOperation& prepared) co
     return InstallResult::GameFolderMissing;
 }
 
-InstallResult Preparation::CheckTarget(const std::string& name, PreparedOperation& prepared,
+InstallResult Preparation::CheckTarget(const std::string& name, bool deleted, PreparedOperation& prepared,
                                        std::string& detail) {
     if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
     if (!package::StaysInside(name)) {
         detail = name;
         return InstallResult::UnsafeName;
     }
-    prepared.scratchFolders.insert(FolderOf(prepared.gameFolder + "\\" + name));
+    return NoteTarget(name, false, deleted, prepared, detail);
+}
+
+// Where the steps may leave scratch files for a target, and which folders they will make for
+// it. The patch folder and the settings folder may lie inside the game folder, but nothing of
+// a package goes there: it could take the place of a backup archive, the journal or a slot
+// file.
+InstallResult Preparation::NoteTarget(const std::string& name, bool folder, bool deleted,
+                                      PreparedOperation& prepared, std::string& detail) {
+    const std::string path = prepared.gameFolder + "\\" + name;
+    for (const std::string& own : {prepared.patchFolder, settings.SettingsFolder()}) {
+        if (!own.empty() && IsWithin(path, own)) {
+            detail = name + (own == prepared.patchFolder ? " (in the patch folder)" : " (in the settings folder)");
+            return InstallResult::UnsafeName;
+        }
+    }
+    // On a case-sensitive file system the name must say which file it means, and two names
+    // of this package that differ only in case must not mean two files: the steps and their
+    // bookkeeping take such names as one.
+    DiskNames::Resolved found;
+    if (!names.Resolve(prepared.gameFolder, name, found)) {
+        detail = name;
+        return InstallResult::AmbiguousName;
+    }
+    std::string onDisk = found.onDisk;
+    std::replace(onDisk.begin(), onDisk.end(), '\\', '/');
+    if (found.exists) {
+        auto [known, added] = spellings.try_emplace(StagingOs::PathKey(name), onDisk);
+        if (!added && known->second != onDisk) {
+            detail = name;
+            return InstallResult::AmbiguousName;
+        }
+    }
+    // A file that the install deletes would be brought back under a name that finds its twin.
+    if (deleted && found.twins && !prepared.removal) {
+        detail = name;
+        return InstallResult::AmbiguousName;
+    }
+    prepared.scratchFolders.insert(FolderOf(path));
+    for (std::string missing = folder ? path : FolderOf(path);
+         missing.size() > prepared.gameFolder.size() && !sys.Exists(missing); missing = FolderOf(missing)) {
+        prepared.newFolders.insert(missing);
+    }
     return InstallResult::Ready;
 }
 
@@ -196,7 +271,7 @@ InstallResult Preparation::CheckDataLine(const std::string& entry, const std::st
         detail = entry;
         return InstallResult::PatchEntryUnreadable;
     }
-    if (auto r = CheckTarget(file, prepared, detail); r != InstallResult::Ready) return r;
+    if (auto r = CheckTarget(file, false, prepared, detail); r != InstallResult::Ready) return r;
     const std::string target = prepared.gameFolder + "\\" + file;
     auto handle = sys.Open(target, os::OpenMode::Update);
     if (!handle) {
@@ -228,7 +303,8 @@ InstallResult Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std
             detail = info.name;
             return InstallResult::UnsafeName;
         }
-        prepared.scratchFolders.insert(FolderOf(prepared.gameFolder + "\\" + name));
+        if (auto r = NoteTarget(name, folder, false, prepared, detail); r != InstallResult::Ready) return r;
+        if (!folder) prepared.savedWhole.insert(FileKey(name));
     }
     return InstallResult::Ready;
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "install/DiskNames.h"
 #include "install/InstallResult.h"
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
@@ -24,6 +26,7 @@ struct PreparedOperation {
     std::string packagePath;
     std::string backupPath;  // written by an install, applied by a removal
     bool removal = false;    // the script's "uninstall" line
+    bool baseRemoval = false;  // the removal of a base package: it ends with the platform reset
     int32_t platform = -1;   // -1: no "game" line
     int32_t slot = -1;       // -1: no "slot" line
     std::string gameFolder;  // of platform 0 to 5, else empty
@@ -32,6 +35,8 @@ struct PreparedOperation {
     std::vector<std::pair<int, int>> claims;    // (game, slot) to claim once every test passed
     std::vector<std::pair<int, int>> releases;  // released when a removal is committed
     std::set<std::string> scratchFolders;       // where the steps may leave scratch files
+    std::set<std::string> newFolders;           // missing now; the steps may make them
+    std::set<std::string> savedWhole;  // deleted or replaced files (FileKey); see StepContext
 
     std::string_view ScriptText() const { return {script.data(), script.size()}; }
     bool SlotMode() const { return slot > 0; }
@@ -40,7 +45,7 @@ struct PreparedOperation {
 class Preparation {
 public:
     Preparation(os::Os& sys, const platform::Settings& settings, package::ArchiveReader& reader)
-        : sys(sys), settings(settings), reader(reader) {}
+        : sys(sys), settings(settings), reader(reader), names(sys) {}
 
     // Opens packageName in the patch folder with the reader and tests it. On Ready the reader
     // stays open; otherwise it is closed and detail names what was refused, where it matters.
@@ -49,16 +54,21 @@ public:
 private:
     InstallResult ReadScript(PreparedOperation& prepared, std::string& detail);
     InstallResult CheckScriptShape(const PreparedOperation& prepared, std::string& detail) const;
+    InstallResult CheckBaseRemoval(PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail);
     InstallResult CheckDataLine(const std::string& entry, const std::string& file, bool text,
                                 PreparedOperation& prepared, std::string& detail);
-    InstallResult CheckTarget(const std::string& name, PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckTarget(const std::string& name, bool deleted, PreparedOperation& prepared, std::string& detail);
+    InstallResult NoteTarget(const std::string& name, bool folder, bool deleted, PreparedOperation& prepared,
+                             std::string& detail);
     InstallResult CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail);
     InstallResult CheckGameFolder(const PreparedOperation& prepared) const;
 
     os::Os& sys;
     const platform::Settings& settings;
     package::ArchiveReader& reader;
+    DiskNames names;
+    std::map<std::string, std::string> spellings;  // the files the names found, by path key
 };
 
 }  // namespace install

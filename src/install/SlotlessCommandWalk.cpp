@@ -49,17 +49,14 @@ bool SaveWholeFile(StepContext& context, const std::string& source, const std::s
 bool PatchLine(StepContext& context, ScriptWalk& walk) {
     FileLine line;
     if (!context.ReadFileLine(walk, line, false)) return false;
-    const std::string& file = line.file;
     const std::string& target = line.target;
     // Only the first state of a file is saved: a second line on the same target would
     // otherwise store a copy that already holds the first patch, and the removal would put
     // that copy back last. A file that existed but could not be saved is not patched.
-    if (!context.removal && context.script.FirstTouch(file) && context.fs.Exists(target)) {
-        if (!SaveWholeFile(context, target, "\\" + file)) {
-            return context.Fail(target, "could not be saved in the backup archive");
-        }
-        context.script.NoteBackupEntry("/" + file);
-    }
+    auto onWorker = [&](const std::string& source, const std::string& entry) {
+        return SaveWholeFile(context, source, entry);
+    };
+    if (!context.SaveFirstState(line.file, onWorker)) return false;
     return WritePatchRecords(context.fs, target, line.data.data(), line.size) ||
            context.Fail(target, "could not be patched");
 }

@@ -47,14 +47,27 @@ private:
 
 }  // namespace
 
+bool MakeWritable(os::Os& sys, const std::string& path) {
+    uint32_t bits = 0;
+    if (!sys.GetPermissions(path, bits)) return !sys.Exists(path);
+    return (bits & 0222u) != 0 || sys.SetPermissions(path, bits | 0200u);
+}
+
+bool RemoveFileAnyMode(os::Os& sys, const std::string& path) {
+    MakeWritable(sys, path);
+    return sys.RemoveFile(path);
+}
+
 bool ApplyChanges(os::Os& sys, const std::vector<StagedChange>& changes) {
     std::set<std::string> folders;
     bool all = true;
     for (const StagedChange& c : changes) {
         if (c.scratch.empty()) {
-            if (sys.Exists(c.target) && !sys.IsFolder(c.target)) all = sys.RemoveFile(c.target) && all;
+            if (sys.Exists(c.target) && !sys.IsFolder(c.target)) all = RemoveFileAnyMode(sys, c.target) && all;
         } else if (sys.Exists(c.scratch)) {
-            all = sys.MoveReplace(c.scratch, c.target) && all;
+            // The scratch file carries the bits the file is to have (ApplyPermissions); a
+            // read-only target would refuse to be replaced.
+            all = MakeWritable(sys, c.target) && sys.MoveReplace(c.scratch, c.target) && all;
         }
         folders.insert(FolderOf(c.target));
     }
@@ -72,6 +85,8 @@ bool StagingOs::Virtual(const std::string& path) const {
 }
 
 std::string StagingOs::Key(const std::string& path) const { return Normal(path); }
+
+std::string StagingOs::PathKey(const std::string& path) { return Normal(path); }
 
 StagingOs::Staged* StagingOs::Find(const std::string& path) {
     auto it = staged.find(Key(path));
@@ -147,9 +162,36 @@ bool StagingOs::FlushAll() {
     return all;
 }
 
+bool StagingOs::ApplyPermissions(const std::map<std::string, uint32_t>& restoredBits) {
+    std::lock_guard<std::mutex> lock(mutex);
+    bool all = true;
+    for (const std::string& key : order) {
+        const Staged& s = staged.at(key);
+        if (s.scratch.empty()) continue;
+        uint32_t bits = 0;
+        if (target.GetPermissions(s.target, bits)) {
+            all = target.SetPermissions(s.scratch, bits) && all;
+        } else if (auto it = restoredBits.find(key); it != restoredBits.end()) {
+            all = target.SetPermissions(s.scratch, it->second) && all;
+        }
+    }
+    return all;
+}
+
+std::vector<std::pair<std::string, uint32_t>> StagingOs::DeletedFiles() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::pair<std::string, uint32_t>> files;
+    for (const std::string& key : order) {
+        const Staged& s = staged.at(key);
+        auto bits = diskBits.find(key);
+        if (s.scratch.empty() && bits != diskBits.end()) files.emplace_back(s.target, bits->second);
+    }
+    return files;
+}
+
 void StagingOs::Discard() {
     std::lock_guard<std::mutex> lock(mutex);
-    for (const std::string& scratch : scratchFiles) target.RemoveFile(scratch);
+    for (const std::string& scratch : scratchFiles) RemoveFileAnyMode(target, scratch);
     scratchFiles.clear();
     staged.clear();
     order.clear();
@@ -213,12 +255,11 @@ bool StagingOs::RemoveFile(const std::string& path) {
     }
     std::lock_guard<std::mutex> lock(mutex);
     Staged* s = Find(path);
-    if (s) {
-        if (s->scratch.empty()) return false;
-        Stage(path, "");
-        return true;
+    if (s ? s->scratch.empty() : !target.Exists(path) || target.IsFolder(path)) return false;
+    // What the file on disk was like, for a removal that brings it back.
+    if (uint32_t bits = 0; !target.IsFolder(path) && target.GetPermissions(path, bits)) {
+        diskBits.try_emplace(Key(path), bits);
     }
-    if (!target.Exists(path) || target.IsFolder(path)) return false;
     Stage(path, "");
     return true;
 }

@@ -25,6 +25,11 @@ struct StagedChange {
 // a commit can be run again after an interruption. False when a change could not be made.
 bool ApplyChanges(os::Os& sys, const std::vector<StagedChange>& changes);
 
+// Deletes a file, a read-only one too (Windows refuses to delete or replace those).
+bool RemoveFileAnyMode(os::Os& sys, const std::string& path);
+// Makes a read-only file writable; true when it is writable (or missing) afterwards.
+bool MakeWritable(os::Os& sys, const std::string& path);
+
 class StagingOs : public os::ForwardingOs {
 public:
     StagingOs(os::Os& target, const std::string& gameFolder);
@@ -39,6 +44,15 @@ public:
     bool FlushAll();
     // Deletes every scratch file the steps made.
     void Discard();
+    // Once flushed: every scratch file that will replace a game file takes that file's
+    // permission bits, so that a read-only game file stays read-only, and one that will bring
+    // back a file no longer there takes the bits of restoredBits (by target path) if it names
+    // it. The rename of the commit carries them over.
+    bool ApplyPermissions(const std::map<std::string, uint32_t>& restoredBits);
+    // The game files that stay deleted, with the permission bits each had on disk.
+    std::vector<std::pair<std::string, uint32_t>> DeletedFiles() const;
+    // The key under which a path is compared with the staged targets.
+    static std::string PathKey(const std::string& path);
 
     std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override;
     bool RemoveFile(const std::string& path) override;
@@ -66,6 +80,7 @@ private:
     std::string gamePrefix;  // lower case, "/" separators, ends with "/"
     mutable std::mutex mutex;
     std::map<std::string, Staged> staged;
+    std::map<std::string, uint32_t> diskBits;  // of game files on disk when first deleted
     std::vector<std::string> order;
     std::set<std::string> scratchFiles;
     unsigned counter = 0;

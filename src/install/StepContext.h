@@ -5,10 +5,13 @@
 // could not do its work; the operation is then undone as a whole.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "install/DataEntries.h"
+#include "install/DiskNames.h"
 #include "install/ScriptWalk.h"
 #include "install/UninstallScript.h"
 #include "install/View.h"
@@ -45,6 +48,31 @@ struct StepContext {
     std::string gameFolder;
     bool removal = false;
     StepFailure failure;
+    // Install: the game files (FileKey) that a "deletefile" line or an ordinary entry changes.
+    // Each is saved whole at the first line that touches it, so that its removal brings it
+    // back whatever the lines did to it in between; its own lines record no undo.
+    std::set<std::string> savedWhole;
+    DiskNames* names = nullptr;  // how the game folder spells the names it holds
+
+    bool SavesWhole(const std::string& relName) const { return savedWhole.count(FileKey(relName)) != 0; }
+
+    // Install: the first time the install meets the game file relName, a file that is there
+    // is saved whole into the backup archive, under "/" and its name as the disk spells it
+    // (the removal's copy step puts such entries back). False when it could not be saved:
+    // the file must then not be changed.
+    // save writes the file into the backup archive as the entry given (here, unless a step
+    // has it done elsewhere) and answers whether it did.
+    using SaveFile = std::function<bool(const std::string& source, const std::string& entry)>;
+    bool SaveFirstState(const std::string& relName, const SaveFile& save = {}) {
+        const std::string target = Target(relName);
+        if (removal || !script.FirstTouch(relName) || !fs.Exists(target) || fs.IsFolder(target)) return true;
+        DiskNames::Resolved found;
+        const std::string spelled = names && names->Resolve(gameFolder, relName, found) ? found.onDisk : relName;
+        const std::string entry = "\\" + spelled;
+        if (!(save ? save(target, entry) : writer.AddFile(target, entry))) return Fail(target, "could not be saved in the backup archive");
+        script.NoteBackupEntry("/" + spelled);
+        return true;
+    }
 
     // Records the first failure and answers false, for "return context.Fail(...)".
     bool Fail(const std::string& file, const std::string& what) {

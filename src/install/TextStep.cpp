@@ -6,26 +6,31 @@
 
 namespace install {
 
-std::vector<std::string_view> SplitTextLines(std::string_view text) {
-    std::vector<std::string_view> lines;
+std::vector<TextLine> SplitTextLines(std::string_view text) {
+    std::vector<TextLine> lines;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t lf = text.find('\n', pos);
-        size_t end = lf == std::string_view::npos ? text.size() : lf;
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        pos = lf == std::string_view::npos ? text.size() : lf + 1;
+        size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        size_t cut = lf == std::string_view::npos ? text.size() : lf;
+        if (lf != std::string_view::npos && cut > pos && text[cut - 1] == '\r') --cut;
+        lines.push_back({text.substr(pos, cut - pos), text.substr(cut, end - cut)});
+        pos = end;
     }
     return lines;
 }
 
 bool DoDeleteFile(StepContext& context, ScriptWalk& walk) {
     context.view.SetStatus(kStatusDeleting);
-    const std::string name = walk.NextWord();
+    // A removal deletes what its install created, named as the package spelled it; on a
+    // case-sensitive file system another file may differ from it only in case.
+    const std::string name = context.removal ? walk.WordAsWritten(1) : walk.NextWord();
     if (!package::StaysInside(name)) return context.Fail(name, "lies outside the game folder");
     const std::string target = context.Target(name);
     if (!context.fs.Exists(target) || context.fs.IsFolder(target)) return true;
+    // An install keeps the file whole in the backup archive first; one it could not keep is
+    // not deleted.
+    if (!context.SaveFirstState(name)) return false;
     return context.fs.RemoveFile(target) || context.Fail(target, "could not be deleted");
 }
 
@@ -41,8 +46,8 @@ bool DoTextFile(StepContext& context, ScriptWalk& walk) {
     package::Tokenizer& tokens = walk.Tokens();
     const int32_t line = package::ReadNumber(tokens.NextToken());
     const int32_t count = tokens.HasMoreTokens() ? package::ReadNumber(tokens.NextToken()) : 1;
-    const std::vector<std::string_view> targetLines = SplitTextLines(text);
-    const std::vector<std::string_view> entryLines =
+    const std::vector<TextLine> targetLines = SplitTextLines(text);
+    const std::vector<TextLine> entryLines =
         SplitTextLines(block.empty() ? std::string_view() : std::string_view(block.data()));
     const size_t before = line > 1 ? static_cast<size_t>(line) - 1 : 0;
 
@@ -53,18 +58,19 @@ bool DoTextFile(StepContext& context, ScriptWalk& walk) {
         return context.Fail(target, "does not hold the lines to be replaced");
     }
 
+    // Only the text of the range changes: the lines around it, and every line end, stay as
+    // they are in the file.
     std::string content;
     std::string replaced;
-    for (size_t i = 0; i < before; ++i) (content += targetLines[i]) += "\r\n";
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-        (content += entryLines[i]) += "\r\n";
-        (replaced += targetLines[before + i]) += "\r\n";
-    }
-    for (size_t i = before + static_cast<size_t>(count); i < targetLines.size(); ++i) {
-        (content += targetLines[i]) += "\r\n";
+    for (size_t i = 0; i < targetLines.size(); ++i) {
+        const bool inRange = i >= before && i < before + static_cast<size_t>(count);
+        (content += inRange ? entryLines[i - before].text : targetLines[i].text) += targetLines[i].end;
+        if (inRange) (replaced += targetLines[i].text) += "\r\n";
     }
 
-    if (!context.removal) {
+    if (context.SavesWhole(file)) {
+        if (!context.SaveFirstState(file)) return false;
+    } else if (!context.removal) {
         std::string name = context.script.ReserveBackupEntry(words.entry);
         // The replaced lines go into the backup archive before the file changes; without
         // them the change is not made.

@@ -10,15 +10,23 @@
 
 namespace install {
 
-// "textfile" entry file line [count]: replaces count lines of file from line on by lines of
-// entry, saving the replaced ones.
+// "textfile" entry file line [count]: replaces the text of count lines of file from line on by
+// lines of entry, saving the replaced ones. Every line keeps its own line end, so that the
+// removal, which puts the saved text back the same way, gives back the file byte for byte.
 bool DoTextFile(StepContext& context, ScriptWalk& walk);
 // "deletefile" file (both walks). A file that is not there is nothing to delete.
 bool DoDeleteFile(StepContext& context, ScriptWalk& walk);
 
-// Lines split at line feeds; a carriage return directly before the line feed is dropped, as
-// text-mode reading does. A last line without line feed counts; an end after a line feed adds
-// no empty line.
-std::vector<std::string_view> SplitTextLines(std::string_view text);
+// A line of a text file: its text, and the line end that follows it ("\r\n", "\n", or nothing
+// for a last line without line feed).
+struct TextLine {
+    std::string_view text;
+    std::string_view end;
+};
+
+// Lines split at line feeds; a carriage return directly before the line feed belongs to the
+// line end, as text-mode reading drops it. A last line without line feed counts; an end after
+// a line feed adds no empty line.
+std::vector<TextLine> SplitTextLines(std::string_view text);
 
 }  // namespace install

@@ -4,17 +4,13 @@
 
 namespace install {
 
-namespace {
-
-std::string TouchKey(const std::string& relName) {
+std::string FileKey(const std::string& relName) {
     std::string key = common::ToLowerAscii(relName);
     for (char& c : key) {
         if (c == '\\') c = '/';
     }
     return key;
 }
-
-}  // namespace
 
 void UninstallScript::Reset() {
     text.clear();
@@ -45,7 +41,7 @@ void UninstallScript::NoteBackupEntry(const std::string& name) {
 }
 
 bool UninstallScript::FirstTouch(const std::string& relName) {
-    return touchedTargets.insert(TouchKey(relName)).second;
+    return touchedTargets.insert(FileKey(relName)).second;
 }
 
 void UninstallScript::AddWalkUndo(const std::string& line, const std::string& target) {
@@ -57,7 +53,7 @@ void UninstallScript::StoreWalkUndo() {
     std::set<std::string> seen;
     bool shared = false;
     for (const std::string& target : walkUndoTargets) {
-        if (!seen.insert(TouchKey(target)).second) shared = true;
+        if (!seen.insert(FileKey(target)).second) shared = true;
     }
     if (shared) {
         for (auto it = walkUndo.rbegin(); it != walkUndo.rend(); ++it) text += *it;

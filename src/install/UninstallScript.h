@@ -10,6 +10,9 @@
 
 namespace install {
 
+// The key by which a game file is known whatever the case and separators of its name.
+std::string FileKey(const std::string& relName);
+
 class UninstallScript {
 public:
     // Empties the script and the bookkeeping for a new install.

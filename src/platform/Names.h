@@ -18,4 +18,12 @@ inline std::string BackupNameOf(const std::string& packageName) {
     return StemOf(packageName) + std::string(kBackupExtension);
 }
 
+// Whether a package (or backup archive) file name is that of a base package: the "Ship
+// Patches" tab lists every name that holds "orva-", letters of any case.
+bool IsBasePackageName(const std::string& name);
+
+// The name a tab (0 to 5) shows for a package file name: its stem, without the game's prefix
+// on a game's tab, "_" shown as " ". A backup archive's name shows as its package's.
+std::string DisplayName(PlatformId tab, const std::string& name);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/Os.h"
 #include "platform/PlatformTable.h"
@@ -34,8 +35,11 @@ private:
     os::Os& sys;
 };
 
-// The platform reset's first half: deletes every "*.backup" of the patch folder whose
-// lower-cased name contains the game's package prefix.
+// The backup archives of the packages that the game's tab lists: every "*.backup" directly in
+// the patch folder whose lower-cased name begins with the game's package prefix and holds no
+// "orva" (base packages are listed on a tab of their own).
+std::vector<std::string> PlatformBackups(os::Os& sys, const platform::Settings& settings, platform::PlatformId game);
+// The platform reset's first half: deletes the game's PlatformBackups.
 void DeletePlatformBackups(os::Os& sys, const platform::Settings& settings, platform::PlatformId game);
 
 }  // namespace slots

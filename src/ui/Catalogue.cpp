@@ -16,7 +16,6 @@ namespace ui {
 
 namespace {
 
-constexpr std::string_view kBasePackageMark = "orva-";
 constexpr std::string_view kReadmeEntry = "readme.txt";
 
 bool IsTab(int tab) { return tab >= 0 && tab < platform::kRowCount; }
@@ -67,22 +66,14 @@ const std::vector<std::string>& TabPrefixes() {
 bool AcceptsName(int tab, const std::string& name) {
     if (!IsTab(tab)) return false;
     const std::string lower = common::ToLowerAscii(name);
-    if (tab == platform::kPatchFolder) return lower.find(kBasePackageMark) != std::string::npos;
+    if (tab == platform::kPatchFolder) return platform::IsBasePackageName(name);
     // A game's tab leaves out its base packages, and whatever else mentions "orva".
     return lower.starts_with(TabPrefixes()[static_cast<size_t>(tab)]) &&
            lower.find("orva") == std::string::npos;
 }
 
 std::string DisplayName(int tab, const std::string& name) {
-    std::string stem = platform::StemOf(name);
-    // The game's tab already says which game it is; base packages keep their whole name.
-    size_t cut = 0;
-    if (IsTab(tab) && tab != platform::kPatchFolder) {
-        cut = std::min(TabPrefixes()[static_cast<size_t>(tab)].size(), stem.size());
-    }
-    std::string shown = stem.substr(cut);
-    std::replace(shown.begin(), shown.end(), '_', ' ');
-    return shown;
+    return platform::DisplayName(IsTab(tab) ? tab : platform::kPatchFolder, name);
 }
 
 std::vector<CatalogueRow> BuildCatalogue(const platform::Settings& settings, int tab) {

@@ -119,17 +119,20 @@ TEST_F(InstallTest, TextRangesThatCannotBeFilledUndoTheInstall) {
     }
 }
 
-TEST_F(InstallTest, TextLinesKeepTheirWordsAndEndInCrLf) {
+TEST_F(InstallTest, TextLinesKeepTheirLineEnds) {
+    // Only the text of the range changes; every line keeps its end, the last one none, so
+    // that the removal gives back the file byte for byte. The saved lines end in CR LF.
     MakeBaseMarker(5);
-    PutGameFile(5, "s.txt", "L1\nL2\nL3\nL4\nL5\nL6");
-    MakePackage("xwa-text.ovx", {{"install.cfg", "game xwa\nslot 3\ntextfile p.txt s.txt 3 2\n"},
-                                 {"p.txt", "P1\r\nP2\n"}});
+    PutGameFile(5, "s.txt", "L1\nL2\r\nL3\nL4\r\nL5\nL6");
+    MakePackage("xwa-text.ovx", {{"install.cfg", "game xwa\nslot 3\ntextfile p.txt s.txt 3 2\ntextfile q.txt s.txt 6\n"},
+                                 {"p.txt", "P1\r\nP2\n"},
+                                 {"q.txt", "Q6\r\n"}});
     ASSERT_EQ(Toggle("xwa-text.ovx"), InstallResult::Ready);
-    EXPECT_EQ(GameFile(5, "s.txt"), "L1\r\nL2\r\nP1\r\nP2\r\nL5\r\nL6\r\n");
+    EXPECT_EQ(GameFile(5, "s.txt"), "L1\nL2\r\nP1\nP2\r\nL5\nQ6");
     EXPECT_EQ(EntryData(patches + "\\xwa-text.backup", "p.txt"), "L3\r\nL4\r\n");
+    EXPECT_EQ(EntryData(patches + "\\xwa-text.backup", "q.txt"), "L6\r\n");
     ASSERT_EQ(Toggle("xwa-text.ovx"), InstallResult::Ready);
-    EXPECT_EQ(GameFile(5, "s.txt"), "L1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n")
-        << "the lines come back; the file keeps the line ends of a rewritten text file";
+    EXPECT_EQ(GameFile(5, "s.txt"), "L1\nL2\r\nL3\nL4\r\nL5\nL6");
 }
 
 TEST_F(InstallTest, ReplacedFileWhoseCopyCannotBeSavedUndoesTheInstall) {

@@ -73,6 +73,24 @@ std::vector<RoundTrip> Cases() {
           {"Existing.dat", "new"},
           {"Missions/new.tie", "mission"}},
          "game xwa\nslot 10\npatchfile ships.t95 ships.lst\ntextfile names.txt strings.txt 3\n"},
+        {"deleted files, slot mode", "xwa-delete.ovx",
+         {{"Old/Gone.dat", "old bytes"}, {"kept.dat", "kept"}},
+         {},
+         "game xwa\nslot 11\ndeletefile old/gone.dat\ndeletefile not/there.dat\n"},
+        {"deleted files, no slot", "xwa-delete2.ovx",
+         {{"Old/Gone.dat", "old bytes"}, {"kept.dat", "kept"}},
+         {},
+         "game xwa\ndeletefile OLD/GONE.DAT\n"},
+        {"game files named like the script and the banner, no slot", "xwa-names.ovx",
+         {{"install.cfg", "the game's own settings"}, {"HEADER.BMP", "the game's picture"},
+          {"Data/Install.CFG", "data settings"}, {"Data/header.bmp", "data picture"}},
+         {{"p.t95", MakePatch({{4, "PATCHED"}})}, {"header.bmp", "BM the package's banner"},
+          {"Data/Install.CFG", "replaced settings"}, {"Data/header.bmp", "replaced picture"}},
+         "game xwa\npatchfile p.t95 install.cfg\ndeletefile header.bmp\n"},
+        {"game files named like the script and the banner, slot mode", "xwa-names2.ovx",
+         {{"install.cfg", "the game's own settings"}, {"HEADER.BMP", "the game's picture"}},
+         {{"p.t95", MakePatch({{4, "PATCHED"}})}},
+         "game xwa\nslot 12\ndeletefile install.cfg\npatchfile p.t95 header.bmp\n"},
         {"ordinary entries that differ only in case", "xwa-case.ovx",
          {{"Model.opt", "original"}},
          {{"Model.opt", "first"}, {"model.opt", "second"}, {"New.opt", "n1"}, {"NEW.opt", "n2"}},
@@ -109,6 +127,70 @@ TEST_P(RoundTripTest, RemovalRestoresTheGameFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, RoundTripTest, ::testing::Range<size_t>(0, Cases().size()));
+
+// Two lines of one package on one file, in every order, in both walks: each install either
+// can be removed byte for byte or is undone as a whole. Ordinary entries come after the walk.
+struct TwoLines {
+    std::string first;
+    std::string second;  // "copy": an ordinary entry of the same name
+    bool slot;
+    std::string Title() const { return first + " then " + second + (slot ? ", slot mode" : ", no slot"); }
+};
+
+std::vector<TwoLines> TwoLineCases() {
+    std::vector<TwoLines> cases;
+    for (bool slot : {true, false}) {
+        for (const char* first : {"patch", "text", "delete"}) {
+            for (const char* second : {"patch", "text", "delete", "copy"}) cases.push_back({first, second, slot});
+        }
+    }
+    return cases;
+}
+
+class TwoLineTest : public InstallTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(TwoLineTest, RemovableOrUndone) {
+    const TwoLines c = TwoLineCases()[GetParam()];
+    SCOPED_TRACE(c.Title());
+    auto line = [](const std::string& kind, int n) -> std::string {
+        if (kind == "patch") return "patchfile p" + std::to_string(n) + ".t95 Target.dat\n";
+        if (kind == "text") return "textfile t" + std::to_string(n) + ".txt target.dat " + std::to_string(n + 1) + "\n";
+        if (kind == "delete") return "deletefile target.dat\n";
+        return "";
+    };
+    std::string script = std::string("game xwa\n") + (c.slot ? "slot 5\n" : "") + line(c.first, 1) + line(c.second, 2);
+    std::vector<Entry> entries = {{"install.cfg", script},
+                                  {"p1.t95", MakePatch({{2, "AAAA"}})},
+                                  {"p2.t95", MakePatch({{4, "BBBB"}})},
+                                  {"t1.txt", "T1\r\n"},
+                                  {"t2.txt", "T2\r\n"}};
+    if (c.second == "copy") entries.push_back({"Target.dat", "the package's own\r\n"});
+    MakeBaseMarker(5);
+    PutGameFile(5, "Target.dat", "line1\r\nline2\r\nline3\r\nline4\r\n");
+    MakePackage("xwa-two.ovx", entries);
+    const auto before = testing_support::ContentSnapshot(Game(5));
+
+    // The slotless walk does nothing with "textfile"; a line that needs a file an earlier line
+    // deleted cannot be carried out.
+    const bool undone = c.first == "delete" && (c.second == "patch" || (c.second == "text" && c.slot));
+    const install::Outcome installed = Run("xwa-two.ovx");
+    if (undone) {
+        EXPECT_EQ(installed.kind, install::Outcome::Kind::Undone);
+        EXPECT_EQ(install::OutcomeMessage(installed).rfind("The install of xwa-two.ovx failed and was undone", 0), 0u)
+            << install::OutcomeMessage(installed);
+        EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), before);
+        EXPECT_EQ(ListEntry("xwa-two.ovx"), "xwa-two.ovx");
+        return;
+    }
+    ASSERT_TRUE(installed.Succeeded()) << install::OutcomeMessage(installed);
+    ASSERT_EQ(Toggle("xwa-two.ovx"), InstallResult::Ready);
+    EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), before);
+    EXPECT_EQ(ListEntry("xwa-two.ovx"), "xwa-two.ovx");
+    const std::string slots = SlotFile(5);
+    EXPECT_TRUE(slots.empty() || slots == "<missing>") << slots;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TwoLineTest, ::testing::Range<size_t>(0, TwoLineCases().size()));
 
 }  // namespace
 }  // namespace install_testing

@@ -1,9 +1,8 @@
 // The walk of packages without a slot: whole game files saved by a worker thread before they
-// are patched, progress cycles of at least 100 ms, and the platform reset of a removal.
+// are patched, and progress cycles of at least 100 ms.
 #include <gtest/gtest.h>
 
 #include "InstallFixture.h"
-#include "slots/SlotTable.h"
 #include "install/SlotlessCommandWalk.h"
 
 using install::InstallResult;
@@ -31,7 +30,9 @@ struct SteppedClock : os::ForwardingOs {
     }
 };
 
-TEST_F(InstallTest, WholeFilesAreSavedUnderTheirLowerCaseNamesBeforeTheyArePatched) {
+// Saved under the name the disk gives them, so that a removal that brings one back where it
+// is gone spells it as it was.
+TEST_F(InstallTest, WholeFilesAreSavedUnderTheirNamesOnDiskBeforeTheyArePatched) {
     SteppedClock clock(sys);
     EngineOs(clock);
     PutGameFile(5, "Ships.lst", "0123456789");
@@ -41,7 +42,7 @@ TEST_F(InstallTest, WholeFilesAreSavedUnderTheirLowerCaseNamesBeforeTheyArePatch
                                       {"o.t95", MakePatch({{9, "Z"}})}});
     ASSERT_EQ(Toggle("orva-xwa-base.ovx"), InstallResult::Ready);
     const std::string backup = patches + "\\orva-xwa-base.backup";
-    EXPECT_EQ(EntryNames(backup), (std::vector<std::string>{"/ships.lst", "/other.bin", "Install.cfg"}));
+    EXPECT_EQ(EntryNames(backup), (std::vector<std::string>{"/Ships.lst", "/other.bin", "Install.cfg"}));
     EXPECT_EQ(EntryData(backup, "ships.lst"), "0123456789") << "saved before the patch was written";
     EXPECT_EQ(GameFile(5, "Ships.lst"), "AB23456789");
     EXPECT_EQ(GameFile(5, "other.bin"), "abcdefghiZ");
@@ -53,32 +54,6 @@ TEST_F(InstallTest, WholeFilesAreSavedUnderTheirLowerCaseNamesBeforeTheyArePatch
     for (uint32_t s : clock.sleeps) slept += s;
     EXPECT_GE(slept, 200u) << "at least one cycle of 100 ms for each line";
     EXPECT_EQ(slept % 100, 0u) << "with this clock every cycle lasts exactly 100 ms";
-}
-
-TEST_F(InstallTest, RemovalOfABasePackageResetsItsGameOnly) {
-    MakePackage("orva-tie-base.ovx", {{"install.cfg", "game tie\n"}, {"RADuvev/back.ov", "marker"}});
-    ASSERT_EQ(Toggle("orva-tie-base.ovx"), InstallResult::Ready);
-    MakePackage("tie-a.ovx", {{"install.cfg", "game tie\nslot 2\n"}, {"a.opt", "a"}});
-    ASSERT_EQ(Toggle("tie-a.ovx"), InstallResult::Ready);
-    for (const char* name : {"TIE-B.BACKUP", "tiecd-c.backup", "xvt-d.backup", "xwa-with-tie-e.backup",
-                             "tie-f.ovx"}) {
-        WriteFile(patches + "\\" + name, "kept?");
-    }
-    ASSERT_TRUE(sys.CreateFolder(patches + "\\sub"));
-    WriteFile(patches + "\\sub\\tie-g.backup", "in a sub-folder");
-    slots::SlotTable(installer->Settings()).Claim(3, 4, "xvt-d.ovx");
-
-    ASSERT_EQ(Toggle("orva-tie-base.ovx"), InstallResult::Ready);
-    for (const char* gone : {"orva-tie-base.backup", "tie-a.backup", "TIE-B.BACKUP"}) {
-        EXPECT_FALSE(sys.Exists(patches + "\\" + gone)) << gone;
-    }
-    for (const char* kept : {"tiecd-c.backup", "xvt-d.backup", "xwa-with-tie-e.backup", "tie-f.ovx", "sub\\tie-g.backup",
-                             "orva-tie-base.ovx", "tie-a.ovx"}) {
-        EXPECT_TRUE(sys.Exists(patches + "\\" + kept)) << kept;
-    }
-    EXPECT_EQ(SlotFile(2), "<missing>");
-    EXPECT_EQ(SlotFile(3), "4 xvt-d.ovx\r\n");
-    EXPECT_EQ(GameFile(2, "RADuvev\\back.ov"), "<missing>");
 }
 
 TEST_F(InstallTest, RemovalPatchesWithoutSavingAnything) {

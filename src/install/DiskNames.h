@@ -1,0 +1,37 @@
+// How the names a package gives meet the names in the game folder. Scripts are read in lower
+// case and entry names come in any case; on Windows a name finds its file whatever the case,
+// but a game folder on a case-sensitive file system may hold "data.bin" and "DATA.BIN" side
+// by side. A name is taken to mean the file it spells exactly, else the one file that equals it
+// without regard to case; when several do and none exactly, which one it means cannot be told.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os/Os.h"
+
+namespace install {
+
+class DiskNames {
+public:
+    explicit DiskNames(os::Os& sys) : sys(sys) {}
+
+    struct Resolved {
+        std::string onDisk;  // each part that exists spelled as on disk, the rest as given
+        bool exists = false;  // the whole name was found
+        bool twins = false;   // its last part matches more than one entry
+    };
+    // relName (below folder, "\\" or "/" between its parts) as the disk spells it. False when
+    // a part matches several entries and none exactly.
+    bool Resolve(const std::string& folder, const std::string& relName, Resolved& found);
+
+private:
+    // The names in folder, lowered, each with every spelling found.
+    const std::multimap<std::string, std::string>& Listing(const std::string& folder);
+
+    os::Os& sys;
+    std::map<std::string, std::multimap<std::string, std::string>> listings;
+};
+
+}  // namespace install
