@@ -4,6 +4,7 @@
 #include "install/Journal.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -13,22 +14,34 @@ namespace {
 constexpr std::string_view kExitStatuses =
     "Exit status:\n"
     "  0    done\n"
-    "  1-10 activate, install, remove, check: the install's result, as the window\n"
+    "  1-14 activate, install, remove, check: the install's result, as the window\n"
     "       reports it (message on standard error):\n"
-    "         1 package not found or not an archive    6 data entry unreadable\n"
-    "         2 no usable install.cfg                  7 game file not writable\n"
-    "         3 slot file unusable                     8 name outside the game folder\n"
-    "         4 slot held by another package           9 backup archive not creatable\n"
-    "         5 base package missing                  10 game folder not set\n"
+    "         1 package not found or not an archive    8 name outside the game folder\n"
+    "         2 no usable install.cfg                  9 backup archive not creatable\n"
+    "         3 slot file unusable                    10 game folder not set\n"
+    "         4 slot held by another package          11 interrupted operation pending\n"
+    "         5 base package missing                  12 script names no game\n"
+    "         6 data entry unreadable                 13 package says \"uninstall\"\n"
+    "         7 game file not writable                14 name could mean two files\n"
     "  1    readme: no read-me; pack, mkpatch: refused, or the output not written\n"
     "  2    usage error (unknown command, wrong arguments, row or tab not 0 to 5)\n"
     "  20   install, remove: the package is not in the state the command needs;\n"
-    "       activate: the package is installed (its list entry is the backup archive)\n"
+    "       activate: the package is installed (its list entry is the backup archive);\n"
+    "       activate, remove: a base package whose game has other packages installed,\n"
+    "       without --with-dependants\n"
     "  100  another install or removal (in the window or another orva) is under way\n";
 
 constexpr std::string_view kRows =
     "Rows and tabs: 0 Patches (base packages), 1 TIE Fighter CD, 2 TIE Fighter 95,\n"
     "3 X-wing vs TIE Fighter, 4 Balance of Power, 5 X-wing Alliance.\n";
+
+// What activate and remove say about the removal of a base package.
+#define ORVA_DEPENDANTS_HELP                                                                    \
+    "Removing a base package (one listed on tab 0) while other packages of its game are\n"    \
+    "installed is refused (exit 20) with their list: its removal ends by dropping the\n"      \
+    "game's backup archives. With --with-dependants they are removed first, the newest\n"   \
+    "first, each through its own backup archive, and each is printed as it goes; if one\n"  \
+    "cannot be removed, the base package stays installed.\n"
 
 const std::vector<Command> kCommands = {
     {"folders", "", "print the six folders in force",
@@ -45,21 +58,23 @@ const std::vector<Command> kCommands = {
      "The list entry is what activate takes: the package file, or its backup archive\n"
      "when the package is installed.\n",
      1, RunList},
-    {"activate", "ENTRY", "install or remove, as a double-click does",
+    {"activate", "ENTRY [--with-dependants]", "install or remove, as a double-click does",
      "Does what a double-click on the row with list entry ENTRY does: a package file is\n"
      "installed, a backup archive (NAME.backup) removes its package again. The package\n"
      "file of an installed package is refused (exit 20): installing it again would\n"
      "replace the backup archive that its removal needs.\n"
-     "On a terminal the status and a progress bar are shown on standard error.\n",
-     1, RunActivate},
+     "On a terminal the status and a progress bar are shown on standard error.\n"
+     "\n" ORVA_DEPENDANTS_HELP,
+     1, RunActivate, "--with-dependants"},
     {"install", "NAME", "install a package that is not installed",
      "Installs the package NAME (its file name in the patch folder, \".ovx\" may be left\n"
      "out). Exit 20 when it is already installed.\n",
      1, RunInstallCommand},
-    {"remove", "NAME", "remove an installed package",
+    {"remove", "NAME [--with-dependants]", "remove an installed package",
      "Removes the package NAME by running its backup archive. Exit 20 when it is not\n"
-     "installed.\n",
-     1, RunRemove},
+     "installed.\n"
+     "\n" ORVA_DEPENDANTS_HELP,
+     1, RunRemove, "--with-dependants"},
     {"readme", "ENTRY", "print a package's read-me",
      "Prints the read-me (\"readme.txt\") of the package behind list entry ENTRY, byte for\n"
      "byte, to standard output; for a backup archive that of its package. Exit 1 when\n"
@@ -154,7 +169,10 @@ int ReportOutcome(const install::Outcome& outcome) {
     }
     switch (outcome.kind) {
         case Kind::Committed: return kExitOk;
-        case Kind::Refused: return static_cast<int>(outcome.result);
+        case Kind::Refused:
+            // Not a fault of the package: the state of the others stands in the way.
+            if (outcome.result == install::InstallResult::DependantsInstalled) return kExitWrongState;
+            return static_cast<int>(outcome.result);
         case Kind::Undone: return kExitUndone;
         case Kind::LeftForRecovery: return kExitUnfinished;
     }
@@ -192,6 +210,9 @@ int RunProgram(int argc, char** argv) {
         CommandHelp(*c, stdout);
         return kExitOk;
     }
+    auto option = c->option.empty() ? rest.end() : std::find(rest.begin(), rest.end(), c->option);
+    const bool optionGiven = option != rest.end();
+    if (optionGiven) rest.erase(option);
     if (rest.size() != c->argumentCount) {
         return UsageError(std::string(c->name) + " takes " + std::to_string(c->argumentCount) +
                               " argument" + (c->argumentCount == 1 ? "" : "s"),
@@ -204,6 +225,7 @@ int RunProgram(int argc, char** argv) {
         std::string told = install::RecoverInterrupted(settings);
         if (!told.empty()) ReportError(told);
     }
+    if (optionGiven) rest.emplace_back(c->option);
     return c->run(rest);
 }
 

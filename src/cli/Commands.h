@@ -10,11 +10,12 @@
 
 namespace cli {
 
-// Exit statuses besides the install's result numbers (1 to 10).
+// Exit statuses besides the install's result numbers (1 to 14).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNone = 1;       // readme: no read-me; pack, mkpatch: refused or failed
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitWrongState = 20;  // install, remove: the package is not in that state
+inline constexpr int kExitWrongState = 20;  // install, remove: the package is not in that state;
+                                            // a base package's removal that would take others
 inline constexpr int kExitUndone = 30;      // a step or write failed; the operation was undone
 inline constexpr int kExitUnfinished = 31;  // committing was cut short; the next start finishes it
 
@@ -27,6 +28,8 @@ struct Command {
     std::string_view help;       // the rest of "orva help NAME"
     size_t argumentCount;
     int (*run)(const Arguments& args);
+    // The one option the command takes, if any; given anywhere, it is handed to run last.
+    std::string_view option = {};
 };
 
 const std::vector<Command>& Commands();

@@ -32,14 +32,29 @@ bool IsInstalled(const std::string& packageName) {
     return os::Current().Exists(folder + "\\" + platform::BackupNameOf(packageName));
 }
 
-// What a double-click runs.
-int Activate(const std::string& entry) {
+constexpr std::string_view kWithDependants = "--with-dependants";
+
+// What a double-click runs; with dependants, the window's Yes to its question before the
+// removal of a base package.
+int Activate(const std::string& entry, const Arguments& args) {
     package::ArchiveWriter writer;
     install::Installer installer(writer);
     TerminalView view(stderr, StderrIsTerminal());
-    const install::Outcome outcome = install::Activate(installer, view, entry);
+    install::ActivateOptions options;
+    options.withDependants = args.size() > 1 && args.back() == kWithDependants;
+    options.dependantRemoved = [&](const install::Outcome& removed) {
+        if (!removed.Succeeded()) return;
+        view.Finish();
+        std::printf("removed %s\n", PackageNameOf(removed.package).c_str());
+        std::fflush(stdout);
+    };
+    const install::Outcome outcome = install::Activate(installer, view, entry, options);
     view.Finish();
-    return ReportOutcome(outcome);
+    const int status = ReportOutcome(outcome);
+    if (outcome.result == install::InstallResult::DependantsInstalled) {
+        ReportError("give " + std::string(kWithDependants) + " to remove them first, the newest first");
+    }
+    return status;
 }
 
 }  // namespace
@@ -53,7 +68,7 @@ int RunActivate(const Arguments& args) {
         ReportError(entry + " is installed; its list entry is " + platform::BackupNameOf(entry));
         return kExitWrongState;
     }
-    return Activate(entry);
+    return Activate(entry, args);
 }
 
 int RunInstallCommand(const Arguments& args) {
@@ -62,7 +77,7 @@ int RunInstallCommand(const Arguments& args) {
         ReportError(package + " is already installed (orva remove " + package + " takes it out)");
         return kExitWrongState;
     }
-    return Activate(package);
+    return Activate(package, args);
 }
 
 int RunRemove(const Arguments& args) {
@@ -71,7 +86,7 @@ int RunRemove(const Arguments& args) {
         ReportError(package + " is not installed");
         return kExitWrongState;
     }
-    return Activate(platform::BackupNameOf(package));
+    return Activate(platform::BackupNameOf(package), args);
 }
 
 }  // namespace cli

@@ -55,6 +55,11 @@ bool InstallRecord::Load(os::Os& sys, const platform::Settings& settings) {
 }
 
 bool InstallRecord::Store(os::Os& sys, const platform::Settings& settings) const {
+    // Nothing installed, nothing kept: the settings folder is as it was before the first install.
+    if (entries.empty()) {
+        const std::string path = InstallRecordPath(settings);
+        return !sys.Exists(path) || sys.RemoveFile(path);
+    }
     std::string text = std::string(kMagic) + "\n";
     for (const InstalledPackage& p : entries) {
         text += FieldLine({"install", p.backup, std::to_string(p.sequence), p.time, std::to_string(p.game)});

@@ -35,7 +35,7 @@ class InstallRecord {
 public:
     // A missing file is an empty record; false when the file is there but cannot be read.
     bool Load(os::Os& sys, const platform::Settings& settings);
-    // Written whole beside the old file and moved over it.
+    // Written whole beside the old file and moved over it; an empty record removes the file.
     bool Store(os::Os& sys, const platform::Settings& settings) const;
 
     // The entry of a backup archive (the name compared without regard to case), or null.

@@ -130,7 +130,9 @@ std::vector<std::string> RemoveEmptyFolders(os::Os& sys, std::vector<std::string
 // it along. Run again after an interruption, it finds the change made and makes it again.
 bool UpdateRecord(os::Os& sys, const platform::Settings& settings, const Journal& j) {
     InstallRecord record;
-    if (!record.Load(sys, settings)) return false;
+    // A record that cannot be read is begun afresh rather than left to block every operation
+    // from now on: the installs it named count as made before it was kept.
+    if (!record.Load(sys, settings)) record = InstallRecord();
     if (!j.removal) {
         record.Put(j.installed);
         return record.Store(sys, settings);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ResourceIds.h"
+#include "install/BaseRemoval.h"
 #include "install/InstallDriver.h"
 #include "install/InstallResult.h"
 #include "platform/PlatformTable.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kStatusFirstPartEdge = 205;
 constexpr const char* kHelpFile = "help.chm";
+constexpr const char* kRemoveTitle = "Remove";
 
 // The state of one main window; it lives from WM_INITDIALOG to WM_NCDESTROY.
 class MainWindow final : public install::View {
@@ -112,7 +114,17 @@ void MainWindow::OnListDoubleClick() {
     if (row < 0) return;
 
     const std::string entry = program.patchList[static_cast<size_t>(row)];
-    const install::Outcome outcome = install::Activate(program.installer, *this, entry);
+    // The removal of a base package takes the other installed packages of its game with it:
+    // the player says so first, or nothing happens.
+    install::ActivateOptions options;
+    const install::RemovalPlan plan =
+        install::PlanRemoval(program.installer.Files(), program.installer.Settings(), entry);
+    if (!plan.dependants.empty()) {
+        const std::string question = install::DependantsQuestion(entry, plan.game, plan.dependants);
+        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        options.withDependants = true;
+    }
+    const install::Outcome outcome = install::Activate(program.installer, *this, entry, options);
     // A removal or install that ran, even one that was undone, may have changed the list.
     if (outcome.kind != install::Outcome::Kind::Refused) FillPatchList(window, program);
     const std::string message = install::OutcomeMessage(outcome);

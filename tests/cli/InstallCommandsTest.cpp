@@ -112,11 +112,7 @@ TEST_F(CliTest, PackedPackageWithMadePatchInstallsAndRemovesCleanly) {
                     it->first.find("xwa.slot") != std::string::npos;
         it = made ? after.erase(it) : std::next(it);
     }
-    auto expected = before;
-    expected.erase("root/Game5/old.dat");  // a package's own deletions are not undone
-    expected.erase("root/Game5/Flight/");  // the removal leaves the folder it needed
-    after.erase("root/Game5/Flight/");
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(after, before) << "deleted files come back, made folders go";
     EXPECT_EQ(SlotFile(5), "") << "the slot is free again";
     EXPECT_EQ(Orva({"remove", "xwa-wing"}).exitCode, 20) << "no longer installed";
     EXPECT_EQ(Orva({"activate", "xwa-wing.ovx"}).exitCode, 0) << "and the row installs again";
@@ -142,8 +138,37 @@ TEST_F(CliTest, ScriptNamesMatchGameFilesInAnyCase) {
     ASSERT_EQ(Orva({"activate", "tie-case.backup"}).exitCode, 0);
     game = testing_support::Snapshot(Game(2));
     EXPECT_EQ(game, (std::map<std::string, std::string>{{"FLIGHT/", ""},
-                                                         {"Missions/", ""},
+                                                         {"FLIGHT/Old.opt", "old"},
                                                          {"SHIPS.LST", "abcdef"}}));
+}
+
+TEST_F(CliTest, ABasePackageGoesWithItsDependantsOnlyWhenAsked) {
+    PutGameFile(5, "ships.lst", std::string(32, 's'));
+    MakePackage("orva-xwa-base.ovx", {{"install.cfg", "game xwa\n"}, {"RADuvev/back.ov", "marker"}});
+    MakePackage("xwa-Blue_Wing.ovx", {{"install.cfg", "game xwa\nslot 3\npatchfile b.t95 ships.lst\n"},
+                                      {"b.t95", MakePatch({{4, "BLUE"}})}});
+    MakePackage("xwa-Red_Wing.ovx", {{"install.cfg", "game xwa\nslot 4\n"}, {"Models/red.opt", "red"}});
+    const auto game = testing_support::Snapshot(Game(5));
+    for (const char* name : {"orva-xwa-base", "xwa-Blue_Wing", "xwa-Red_Wing"}) {
+        ASSERT_EQ(Orva({"install", name}).exitCode, 0) << name;
+    }
+    const auto installed = World();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"remove", "orva-xwa-base"},
+                                                 std::vector<std::string>{"activate", "orva-xwa-base.backup"}}) {
+        const Outcome refused = Orva(args);
+        EXPECT_EQ(refused.exitCode, 20);
+        EXPECT_EQ(refused.err,
+                  "Removing orva-xwa-base also removes these patches of X-wing Alliance:\nRed Wing\nBlue Wing\n"
+                  "Nothing was changed.\n"
+                  "orva: give --with-dependants to remove them first, the newest first\n");
+        EXPECT_EQ(World(), installed);
+    }
+    const Outcome removed = Orva({"remove", "--with-dependants", "orva-xwa-base.ovx"});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_EQ(removed.out, "removed xwa-Red_Wing.ovx\nremoved xwa-Blue_Wing.ovx\n");
+    EXPECT_EQ(testing_support::Snapshot(Game(5)), game);
+    EXPECT_EQ(SlotFile(5), "<missing>");
+    EXPECT_EQ(Orva({"list", "5"}).out.find("Installed"), std::string::npos);
 }
 
 }  // namespace

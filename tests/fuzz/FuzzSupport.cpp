@@ -61,6 +61,16 @@ bool GuardOs::RemoveFile(const std::string& path) {
     return target.RemoveFile(path);
 }
 
+bool GuardOs::RemoveFolder(const std::string& path) {
+    Check(path, "remove folder");
+    return target.RemoveFolder(path);
+}
+
+bool GuardOs::SetPermissions(const std::string& path, uint32_t bits) {
+    Check(path, "set permissions");
+    return target.SetPermissions(path, bits);
+}
+
 bool GuardOs::MoveReplace(const std::string& from, const std::string& to) {
     Check(from, "move from");
     Check(to, "move to");

@@ -31,6 +31,8 @@ public:
     std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override;
     bool CreateFolder(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
+    bool RemoveFolder(const std::string& path) override;
+    bool SetPermissions(const std::string& path, uint32_t bits) override;
     bool MoveReplace(const std::string& from, const std::string& to) override;
     bool SetModifiedTime(const std::string& path, const os::FileTime& time) override;
     bool WriteProfileString(const std::string& path, const std::string& section,

@@ -108,7 +108,7 @@ protected:
     }
 
     static fs::path HostPath(std::string path) {
-        std::replace(path.begin(), path.end(), '\\', fs::path::preferred_separator);
+        std::replace(path.begin(), path.end(), '\\', '/');
         return path;
     }
 

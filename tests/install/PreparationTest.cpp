@@ -2,6 +2,8 @@
 // no backup archive, the game folder as it was, the slot file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "InstallFixture.h"
 #include "slots/SlotTable.h"
 
@@ -169,6 +171,30 @@ TEST_F(InstallTest, NoGameFolderNoInstall) {
                   "Can't find the game folder for this platform!\nPlease select directories first!");
         EXPECT_EQ(Snapshot(sys.root.Path()), before);
         EXPECT_FALSE(writer.IsOpen());
+    }
+}
+
+TEST_F(InstallTest, NothingOfAPackageGoesIntoThePatchOrTheSettingsFolder) {
+    // A game folder that holds both: its packages' files could take the place of a backup
+    // archive, the journal or a slot file.
+    platform::Settings().SetFolder("TIE Fighter 95", sys.root.Path());
+    std::string settings = installer->Settings().SettingsFolder().substr(sys.root.Path().size() + 1);
+    std::replace(settings.begin(), settings.end(), '\\', '/');
+    const struct {
+        std::vector<Entry> entries;
+        std::string detail;
+    } cases[] = {
+        {{{"install.cfg", "game tie\n"}, {"Patches/xwa-other.backup", "x"}}, "Patches/xwa-other.backup (in the patch folder)"},
+        {{{"install.cfg", "game tie\ndeletefile patches\\xwa-other.backup\n"}}, "patches\\xwa-other.backup (in the patch folder)"},
+        {{{"install.cfg", "game tie\n"}, {settings + "/xwa.slot", "1 mine"}}, settings + "/xwa.slot (in the settings folder)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        MakePackage("tie-intruder.ovx", c.entries);
+        const auto before = Snapshot(sys.root.Path());
+        EXPECT_EQ(installer->Prepare(view, "tie-intruder.ovx"), InstallResult::UnsafeName);
+        EXPECT_EQ(Msg(*installer, InstallResult::UnsafeName), "Patch refers to a file outside the game folder: " + c.detail);
+        EXPECT_EQ(Snapshot(sys.root.Path()), before);
     }
 }
 

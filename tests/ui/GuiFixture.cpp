@@ -52,8 +52,8 @@ BOOL CALLBACK DestroyTopLevel(HWND window, LPARAM) {
 
 }  // namespace
 
-BoxWatcher::BoxWatcher(std::vector<std::string> titles, std::function<void(HWND)> onSight)
-    : titles(std::move(titles)), onSight(std::move(onSight)), uiThread(GetCurrentThreadId()),
+BoxWatcher::BoxWatcher(std::vector<std::string> titles, std::function<void(HWND)> onSight, int answer)
+    : titles(std::move(titles)), onSight(std::move(onSight)), answer(answer), uiThread(GetCurrentThreadId()),
       thread([this] { Run(); }) {}
 
 BoxWatcher::~BoxWatcher() {
@@ -80,7 +80,7 @@ void BoxWatcher::Run() {
                     std::lock_guard<std::mutex> lock(mutex);
                     seen.push_back(record);
                 }
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                PostMessageA(box, WM_COMMAND, answer, 0);
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

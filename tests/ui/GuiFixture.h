@@ -36,11 +36,12 @@ struct SeenBox {
 };
 
 // Watches the test thread's windows from a second thread. Every message box whose title is
-// one of titles is recorded, handed to onSight (still on screen), then dismissed with OK.
+// one of titles is recorded, handed to onSight (still on screen), then dismissed with its
+// button answer (OK unless told).
 class BoxWatcher {
 public:
     explicit BoxWatcher(std::vector<std::string> titles,
-                        std::function<void(HWND box)> onSight = {});
+                        std::function<void(HWND box)> onSight = {}, int answer = IDOK);
     ~BoxWatcher();
     BoxWatcher(const BoxWatcher&) = delete;
     BoxWatcher& operator=(const BoxWatcher&) = delete;
@@ -52,6 +53,7 @@ private:
 
     std::vector<std::string> titles;
     std::function<void(HWND)> onSight;
+    int answer;
     DWORD uiThread;
     std::atomic<bool> stop{false};
     std::mutex mutex;

@@ -174,6 +174,46 @@ TEST_F(GuiTest, DoubleClickInstallsAndTheNextOneRemoves) {
     EXPECT_FALSE(slots::SlotTable(program->listSettings).FindOwner(5, 7, owner));
 }
 
+TEST_F(GuiTest, RemovingABasePackageAsksFirst) {
+    Configure();
+    WritePackage("orva-xwa-base.ovx", {Script("game xwa\r\n"), {"RADuvev/back.ov", "base"}});
+    WritePackage("xwa-Tie_Hunter.ovx", {Script("game xwa\r\nslot 7\r\n"), {"FlightModels/hunter.opt", "hunter"}});
+    WritePackage("xwa-Paint.ovx", {Script("game xwa\r\n"), {"Skins/paint.dds", "paint"}});
+    const auto before = Snapshot(games[5]);
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_TRUE(DoubleClick("orva-xwa-base"));
+    SelectTab(5);
+    ASSERT_TRUE(DoubleClick("Tie Hunter"));
+    ASSERT_TRUE(DoubleClick("Paint"));
+    SelectTab(0);
+    const auto installed = Snapshot(os.root.Path());
+
+    const std::string question =
+        "Removing orva-xwa-base also removes these patches of X-wing Alliance:\nPaint\nTie Hunter";
+    {
+        BoxWatcher no({"Remove"}, {}, IDNO);
+        ASSERT_TRUE(DoubleClick("orva-xwa-base"));
+        const std::vector<SeenBox> seen = no.Seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, question);
+        EXPECT_EQ(seen[0].buttons, 2) << "Yes and No";
+        EXPECT_TRUE(seen[0].hasIcon);
+    }
+    EXPECT_EQ(StatusOf("orva-xwa-base"), kInstalled);
+    EXPECT_EQ(Snapshot(os.root.Path()), installed) << "No changes nothing";
+    {
+        BoxWatcher yes({"Remove", "Error"}, {}, IDYES);
+        ASSERT_TRUE(DoubleClick("orva-xwa-base"));
+        const std::vector<SeenBox> seen = yes.Seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Remove");
+    }
+    EXPECT_EQ(StatusOf("orva-xwa-base"), kReady);
+    EXPECT_EQ(Snapshot(games[5]), before);
+    SelectTab(5);
+    EXPECT_EQ(ListRows(main), (Rows{{"Paint", kReady}, {"Tie Hunter", kReady}}));
+}
+
 TEST_F(GuiTest, FailedPreparationShowsItsMessageAndChangesNothing) {
     Configure();
     auto GameFolders = [this] {
