@@ -135,7 +135,7 @@ TEST_F(InstallTest, TextLinesKeepTheirLineEnds) {
     EXPECT_EQ(GameFile(5, "s.txt"), "L1\nL2\r\nL3\nL4\r\nL5\nL6");
 }
 
-TEST_F(InstallTest, ReplacedFileWhoseCopyCannotBeSavedUndoesTheInstall) {
+TEST_F(InstallTest, AFileWhoseCopyCannotBeSavedIsNeitherReplacedNorDeleted) {
     // The saved copy is read through the OS layer; this one refuses to open the game file.
     struct Refusing : os::ForwardingOs {
         using ForwardingOs::ForwardingOs;
@@ -153,16 +153,26 @@ TEST_F(InstallTest, ReplacedFileWhoseCopyCannotBeSavedUndoesTheInstall) {
     EngineOs(refusing);
 
     PutGameFile(5, "locked.dat", "original");
-    MakePackage("xwa-files.ovx", {{"install.cfg", "game xwa\n"}, {"free.dat", "free"}, {"locked.dat", "new"}});
-    const auto before = testing_support::ContentSnapshot(Game(5));
-    const install::Outcome outcome = Run("xwa-files.ovx");
-    // Replacing it anyway would lose the original; leaving it out would be a partial install
-    // reported as done. The whole install is taken back and said so.
-    EXPECT_EQ(outcome.kind, install::Outcome::Kind::Undone);
-    EXPECT_EQ(outcome.file, GamePath(5, "locked.dat"));
-    EXPECT_NE(install::OutcomeMessage(outcome).find("failed and was undone"), std::string::npos);
-    EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), before);
-    EXPECT_FALSE(sys.Exists(patches + "\\xwa-files.backup"));
+    MakeBaseMarker(5);
+    const std::vector<Entry> packages[] = {
+        {{"install.cfg", "game xwa\n"}, {"free.dat", "free"}, {"locked.dat", "new"}},
+        {{"install.cfg", "game xwa\nslot 4\ndeletefile locked.dat\n"}, {"free.dat", "free"}},
+        {{"install.cfg", "game xwa\ndeletefile LOCKED.DAT\n"}, {"free.dat", "free"}},
+    };
+    for (const std::vector<Entry>& entries : packages) {
+        SCOPED_TRACE(entries[0].data);
+        MakePackage("xwa-files.ovx", entries);
+        const auto before = testing_support::ContentSnapshot(Game(5));
+        const install::Outcome outcome = Run("xwa-files.ovx");
+        // Replacing or deleting it anyway would lose the original; leaving it out would be a
+        // partial install reported as done. The whole install is taken back and said so.
+        EXPECT_EQ(outcome.kind, install::Outcome::Kind::Undone);
+        EXPECT_EQ(refusing.common_path(outcome.file), refusing.common_path(GamePath(5, "locked.dat")));
+        EXPECT_NE(install::OutcomeMessage(outcome).find("failed and was undone"), std::string::npos);
+        EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), before);
+        EXPECT_FALSE(sys.Exists(patches + "\\xwa-files.backup"));
+        EXPECT_EQ(SlotFile(5).find("xwa-files"), std::string::npos);
+    }
 }
 
 }  // namespace
