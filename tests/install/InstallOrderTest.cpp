@@ -8,9 +8,11 @@
 // removals take away) is checked but not walked again: what the engine does next depends on
 // nothing else. After every step:
 //   - the list says "Installed" exactly for the packages whose changes are in the game folder,
-//     and each of them can be removed (its removal is prepared without being refused);
+//     and each of them can be removed: its removal is prepared, and refused only for the base
+//     package while others of its game are installed (the walk's next steps remove them);
 //   - the game folder depends only on which packages are installed: the same set always gives
-//     the same folder, and none gives back the first folder byte for byte, folders included;
+//     the same folder, and with none installed it is the first folder byte for byte, folders
+//     included;
 //   - the slot file holds the slots of the installed packages and no other.
 #include <gtest/gtest.h>
 
