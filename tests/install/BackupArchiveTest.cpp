@@ -4,6 +4,7 @@
 
 #include "InstallFixture.h"
 #include "slots/SlotTable.h"
+#include "support/FaultOs.h"
 
 using install::InstallResult;
 
@@ -137,19 +138,8 @@ TEST_F(InstallTest, TextLinesKeepTheirLineEnds) {
 
 TEST_F(InstallTest, AFileWhoseCopyCannotBeSavedIsNeitherReplacedNorDeleted) {
     // The saved copy is read through the OS layer; this one refuses to open the game file.
-    struct Refusing : os::ForwardingOs {
-        using ForwardingOs::ForwardingOs;
-        std::string refused;
-        std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override {
-            if (mode == os::OpenMode::Read && common_path(path) == common_path(refused)) return nullptr;
-            return target.Open(path, mode);
-        }
-        static std::string common_path(std::string p) {
-            for (char& c : p) c = c == '/' ? '\\' : c;
-            return p;
-        }
-    } refusing(sys);
-    refusing.refused = GamePath(5, "locked.dat");
+    testing_support::FaultOs refusing(sys);
+    refusing.Fail({testing_support::kOpenRead, 1, true, {}, GamePath(5, "locked.dat")});
     EngineOs(refusing);
 
     PutGameFile(5, "locked.dat", "original");

@@ -8,6 +8,7 @@
 
 #include "InstallFixture.h"
 #include "install/Journal.h"
+#include "support/FaultOs.h"
 
 using install::InstallResult;
 using testing_support::Snapshot;
@@ -22,67 +23,6 @@ namespace install_testing {
 namespace {
 
 enum class Fault { FailOnce, Stop };
-
-// Counts the calls that change the disk, and fails the Nth (once, or from then on).
-class FaultOs : public os::ForwardingOs {
-public:
-    FaultOs(os::Os& target, long failAt, Fault fault) : ForwardingOs(target), failAt(failAt), fault(fault) {}
-
-    long calls = 0;
-    std::string failedCall;  // what the call at failAt was, for the report
-    bool Fails(const std::string& what = "write") {
-        ++calls;
-        if (calls == failAt) failedCall = what;
-        return fault == Fault::FailOnce ? calls == failAt : calls >= failAt;
-    }
-
-    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override;
-    bool CreateFolder(const std::string& path) override { return !Fails("mkdir " + path) && target.CreateFolder(path); }
-    bool RemoveFile(const std::string& path) override { return !Fails("delete " + path) && target.RemoveFile(path); }
-    bool MoveReplace(const std::string& from, const std::string& to) override {
-        return !Fails("move " + from + " -> " + to) && target.MoveReplace(from, to);
-    }
-    bool SetModifiedTime(const std::string& path, const os::FileTime& t) override {
-        return !Fails("set time " + path) && target.SetModifiedTime(path, t);
-    }
-    bool WriteProfileString(const std::string& p, const std::string& s, const std::string& k,
-                            const std::string& v) override {
-        return !Fails("profile " + p) && target.WriteProfileString(p, s, k, v);
-    }
-
-private:
-    long failAt;
-    Fault fault;
-};
-
-class FaultFile : public os::File {
-public:
-    FaultFile(std::unique_ptr<os::File> file, FaultOs& os, std::string path)
-        : file(std::move(file)), os(os), path(std::move(path)) {}
-    int64_t Read(void* b, int64_t n) override { return file->Read(b, n); }
-    bool Write(const void* d, int64_t n) override { return !os.Fails("write " + path) && file->Write(d, n); }
-    bool Seek(int64_t o) override { return file->Seek(o); }
-    int64_t Tell() override { return file->Tell(); }
-    int64_t Size() override { return file->Size(); }
-    bool Flush() override { return !os.Fails("flush " + path) && file->Flush(); }
-    bool Close() override {
-        bool failed = os.Fails("close " + path);
-        return file->Close() && !failed;
-    }
-
-private:
-    std::unique_ptr<os::File> file;
-    FaultOs& os;
-    std::string path;
-};
-
-std::unique_ptr<os::File> FaultOs::Open(const std::string& path, os::OpenMode mode) {
-    if (mode == os::OpenMode::Read) return target.Open(path, mode);
-    if (Fails("open " + path)) return nullptr;
-    auto file = target.Open(path, mode);
-    if (!file) return nullptr;
-    return std::make_unique<FaultFile>(std::move(file), *this, path);
-}
 
 struct State {
     std::map<std::string, std::string> game;
@@ -158,13 +98,15 @@ protected:
     std::string lastFailedCall;
     void RunWithFault(const std::string& entry, long failAt, Fault fault, long* calls = nullptr) {
         {
-            FaultOs faulty(sys, failAt, fault);
+            // Every call that changes the disk is counted; the Nth fails (once, or from then on).
+            testing_support::FaultOs faulty(sys);
+            faulty.Fail({testing_support::kChanges, failAt > 0 ? failAt : 0, fault == Fault::Stop, {}, {}});
             package::ArchiveWriter w;
             install::Installer inst(w, faulty);
             install::Activate(inst, view, entry);  // in a stopped process its end changes nothing on disk
             w.Close();
-            if (calls) *calls = faulty.calls;
-            lastFailedCall = faulty.failedCall;
+            if (calls) *calls = faulty.Counted();
+            lastFailedCall = faulty.FirstFailed();
         }
         platform::Settings settings;
         install::RecoverInterrupted(settings);

@@ -1,18 +1,19 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "package/ArchiveReader.h"
 #include "package/PackageTestSupport.h"
+#include "support/FaultOs.h"
 #include "support/TestSupport.h"
 #include "support/ZipFixture.h"
 
 using package::ArchiveReader;
 using package::EntryInfo;
-using package_tests::FaultyOs;
 using package_tests::VariedData;
 using package_tests::WorkingDirectory;
 using testing_support::FixtureEntry;
@@ -432,10 +433,9 @@ TEST_F(ArchiveReaderTest, FileSystemFailuresKeepTheOldFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(out + "\\ship.opt", "old");
-        FaultyOs faulty;
-        faulty.failingName = ".part";
-        faulty.writesAllowed = c.writesAllowed;
-        faulty.failMove = c.failMove;
+        testing_support::FaultOs faulty(os::Native());
+        if (c.writesAllowed != INT_MAX) faulty.FailEnding(testing_support::kWrite, ".part", c.writesAllowed + 1);
+        if (c.failMove) faulty.FailFrom(testing_support::kMove);
         os::OsOverride in(faulty);
         EXPECT_FALSE(reader.ExtractToFile("ship.opt"));
         EXPECT_EQ(Snapshot(out), (Files{{"ship.opt", "old"}}));

@@ -9,12 +9,12 @@
 #include "package/ArchiveWriter.h"
 #include "package/PackageTestSupport.h"
 #include "package/ZipIo.h"
+#include "support/FaultOs.h"
 #include "support/TestSupport.h"
 
 using package::ArchiveReader;
 using package::ArchiveWriter;
 using package::EntryInfo;
-using package_tests::FaultyOs;
 using package_tests::VariedData;
 using package_tests::WorkingDirectory;
 using testing_support::ReadFile;
@@ -200,12 +200,11 @@ TEST_F(ArchiveWriterTest, ASourceThatFailsHalfwayIsNeverRestored) {
     ASSERT_TRUE(writer.Create(archive));
     ASSERT_TRUE(AddText("before.txt", "before"));
     {
-        FaultyOs faulty;
-        faulty.failingName = "source.bin";
-        faulty.readsAllowed = 1;
+        // The first read of the source succeeds, every later one fails.
+        testing_support::FaultOs faulty(os::Native());
+        faulty.FailEnding(testing_support::kRead, "source.bin", 2);
         os::OsOverride in(faulty);
         EXPECT_FALSE(writer.AddFile(dir.Join("source.bin"), "source.bin"));
-        faulty.readsAllowed = 0;
         EXPECT_FALSE(writer.AddFile(dir.Join("source.bin"), "unread.bin"));
     }
     ASSERT_TRUE(AddText("after.txt", "after"));

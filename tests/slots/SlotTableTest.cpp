@@ -9,6 +9,7 @@
 #include "os/Os.h"
 #include "platform/Settings.h"
 #include "slots/SlotTable.h"
+#include "support/FaultOs.h"
 #include "support/TestSupport.h"
 
 using platform::Settings;
@@ -22,31 +23,9 @@ namespace {
 
 using namespace std::string_literals;
 
-// The test system with switches that break one kind of call.
-class BreakableOs : public TestOs {
-public:
-    bool refuseOpen = false;   // opening for writing (Create, Append) fails
-    bool failWrites = false;   // files opened for writing accept no bytes
-    bool refuseMove = false;
-
-    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override {
-        bool writing = mode == os::OpenMode::Create || mode == os::OpenMode::Append;
-        if (writing && refuseOpen) return nullptr;
-        auto file = TestOs::Open(path, mode);
-        if (!file || !writing || !failWrites) return file;
-        // The file is created (or emptied) as asked, but the handle given out is one for
-        // reading, which every system refuses to write through.
-        file->Close();
-        return TestOs::Open(path, os::OpenMode::Read);
-    }
-    bool MoveReplace(const std::string& from, const std::string& to) override {
-        return !refuseMove && TestOs::MoveReplace(from, to);
-    }
-};
-
 class SlotTableTest : public ::testing::Test {
 protected:
-    SlotTableTest() : use(sys), table(settings) {}
+    SlotTableTest() : faults(sys), use(faults), table(settings) {}
 
     std::string SlotFile(platform::PlatformId game) const { return table.PathOf(game); }
     void Store(platform::PlatformId game, const std::string& content) {
@@ -54,7 +33,8 @@ protected:
         WriteFile(SlotFile(game), content);
     }
 
-    BreakableOs sys;
+    TestOs sys;
+    testing_support::FaultOs faults;  // breaks one kind of call where a test asks for it
     os::OsOverride use;
     Settings settings;
     SlotTable table;
@@ -215,12 +195,12 @@ TEST_F(SlotTableTest, NumbersOutsideTheGamesTouchNoFile) {
 
 // A claim that did not reach the disk would let a second package take the same slot.
 TEST_F(SlotTableTest, ClaimThatCannotBeWrittenFails) {
-    sys.refuseOpen = true;
+    faults.FailFrom(testing_support::kOpenWrite);
     EXPECT_FALSE(table.Claim(5, 1, "xwa-a.ovx"));
     EXPECT_FALSE(sys.Exists(SlotFile(5)));
 
-    sys.refuseOpen = false;
-    sys.failWrites = true;
+    faults.Heal();
+    faults.FailFrom(testing_support::kWrite);
     EXPECT_FALSE(table.Claim(5, 1, "xwa-a.ovx"));
 }
 
@@ -228,13 +208,12 @@ TEST_F(SlotTableTest, ClaimThatCannotBeWrittenFails) {
 // way, the old list is still there and the release says it did not happen.
 TEST_F(SlotTableTest, FailedRewriteKeepsTheOldRecords) {
     const std::string records = "1 xvt-a.ovx\r\n2 xvt-b.ovx\r\n";
-    for (bool BreakableOs::*fault :
-         {&BreakableOs::refuseOpen, &BreakableOs::failWrites, &BreakableOs::refuseMove}) {
+    for (unsigned fault : {testing_support::kOpenWrite, testing_support::kWrite, testing_support::kMove}) {
         Store(3, records);
         const auto before = Snapshot(settings.SettingsFolder());
-        sys.*fault = true;
+        faults.FailFrom(fault);
         EXPECT_FALSE(table.Release(3, 1));
-        sys.*fault = false;
+        faults.Heal();
         EXPECT_EQ(Snapshot(settings.SettingsFolder()), before) << "no leftover, no change";
     }
     EXPECT_TRUE(table.Release(3, 1));

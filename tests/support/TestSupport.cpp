@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
 
@@ -76,7 +78,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const std::string& data) {
-    os::WriteWholeFile(path, data);
+    // A fixture that is not on disk would make the test prove something else.
+    if (!os::WriteWholeFile(path, data)) ADD_FAILURE() << "could not write the fixture file " << path;
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& folder) {

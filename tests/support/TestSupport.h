@@ -49,7 +49,8 @@ private:
     std::map<std::string, std::string> registry;
 };
 
-// Whole files through the OS layer; Read answers "<missing>" for a file that cannot be read.
+// Whole files through the OS layer; Read answers "<missing>" for a file that cannot be read,
+// Write fails the test when the file cannot be written.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 // Every file below folder, relative name ("/"-separated) to content: a snapshot to compare.

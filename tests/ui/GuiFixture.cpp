@@ -92,21 +92,6 @@ std::vector<SeenBox> BoxWatcher::Seen() {
     return seen;
 }
 
-bool GuiOs::Refused(const std::string& path) const {
-    const std::string folder = refuseWritesBelow + "\\";
-    return !refuseWritesBelow.empty() && path.size() > folder.size() &&
-           common::EqualsNoCase(std::string_view(path).substr(0, folder.size()), folder);
-}
-
-std::unique_ptr<os::File> GuiOs::Open(const std::string& path, os::OpenMode mode) {
-    if (mode != os::OpenMode::Read && Refused(path)) return nullptr;
-    return TestOs::Open(path, mode);
-}
-
-bool GuiOs::CreateFolder(const std::string& path) {
-    return !Refused(path) && TestOs::CreateFolder(path);
-}
-
 HWND OnlyDialog(const std::string& title) {
     std::vector<HWND> found = ui::automation::DialogsTitled(title);
     EXPECT_EQ(found.size(), 1u) << "dialogs titled " << title;

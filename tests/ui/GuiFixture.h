@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/FaultOs.h"
 #include "support/TestSupport.h"
 #include "support/ZipFixture.h"
 #include "ui/Automation.h"
@@ -82,18 +83,6 @@ struct ShellRequest {
 };
 std::vector<ShellRequest>& ShellRequests();
 
-// The test user; it can also refuse every write below one folder, as a full or read-only
-// patch folder would.
-class GuiOs : public testing_support::TestOs {
-public:
-    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override;
-    bool CreateFolder(const std::string& path) override;
-    std::string refuseWritesBelow;  // empty: every write goes through
-
-private:
-    bool Refused(const std::string& path) const;
-};
-
 class GuiTest : public ::testing::Test {
 protected:
     GuiTest();
@@ -115,8 +104,10 @@ protected:
     std::string Package(const std::string& name) const { return patches + "\\" + name; }
     void WritePackage(const std::string& name, std::vector<testing_support::FixtureEntry> entries);
 
-    GuiOs os;
-    os::OsOverride overrideOs{os};
+    testing_support::TestOs os;
+    // In front of the test user: a test may break calls, as a full or read-only folder would.
+    testing_support::FaultOs faults{os};
+    os::OsOverride overrideOs{faults};
     std::unique_ptr<ui::Program> program;
     std::string patches;
     std::string games[6];  // [1] to [5]: the game folders

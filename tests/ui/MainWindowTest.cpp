@@ -267,7 +267,7 @@ TEST_F(GuiTest, FailedPreparationShowsItsMessageAndChangesNothing) {
             WritePackage(c.file, c.entries);
         }
     }
-    os.refuseWritesBelow = patches;
+    faults.FailBelow(testing_support::kOpenWrite | testing_support::kMakeFolder, patches);
     ASSERT_NE(Start(), nullptr);
 
     for (const auto& c : cases) {
