@@ -1,7 +1,8 @@
 // The per-game slot files. A file is a list of records "<number> <package name>" with CR LF
 // line ends, in claim order. Files may have been edited by hand, so reading accepts bare LF
 // line ends, a last line without line end, blank lines and lines that are not records at all;
-// a release keeps every line it cannot read, so that nobody's claim is lost by it.
+// a release keeps every other line byte for byte (only blank lines go, and line ends become
+// CR LF), also those it cannot read, so that nobody's claim is lost or changed by it.
 #include "slots/SlotTable.h"
 
 #include <limits>
@@ -26,7 +27,7 @@ struct Line {
     enum class Kind { Empty, Record, Unreadable } kind = Kind::Empty;
     int32_t slot = 0;
     std::string rest;  // Record: everything after the number, the separating blank included
-    std::string text;  // Unreadable: the line as it stands in the file
+    std::string text;  // the line as it stands in the file
 };
 
 // A number too long for 32 bits stands for the nearest value that fits, as the record of a
@@ -47,6 +48,7 @@ int32_t SaturatedNumber(bool negative, std::string_view digits) {
 
 Line ParseLine(std::string_view raw) {
     Line line;
+    line.text = std::string(raw);
     size_t pos = 0;
     while (pos < raw.size() && IsBlank(raw[pos])) ++pos;
     if (pos == raw.size()) return line;
@@ -60,7 +62,6 @@ Line ParseLine(std::string_view raw) {
     while (pos < raw.size() && IsDigit(raw[pos])) ++pos;
     if (pos == digits) {
         line.kind = Line::Kind::Unreadable;
-        line.text = std::string(raw);
         return line;
     }
     line.kind = Line::Kind::Record;
@@ -149,18 +150,13 @@ bool SlotTable::Release(platform::PlatformId game, int32_t slot) const {
     std::vector<Line> lines;
     if (!ReadLines(sys, path, lines)) return false;
 
+    // Every other line is written back as it stood, not as it was read: a number written
+    // another way ("+3", "007", one too large for 32 bits) would otherwise come back as
+    // another slot's record.
     std::string content;
     for (const Line& line : lines) {
-        switch (line.kind) {
-            case Line::Kind::Empty:
-                break;
-            case Line::Kind::Record:
-                if (line.slot != slot) content += std::to_string(line.slot) + line.rest + kLineEnd;
-                break;
-            case Line::Kind::Unreadable:
-                content += line.text + kLineEnd;
-                break;
-        }
+        if (line.kind == Line::Kind::Empty || (line.kind == Line::Kind::Record && line.slot == slot)) continue;
+        content += line.text + kLineEnd;
     }
     // The list is written beside the file and moved over it, so a crash or a full disk in
     // the middle leaves the old records rather than a cut-off list. When it cannot be stored
