@@ -14,8 +14,8 @@ namespace {
 constexpr std::string_view kExitStatuses =
     "Exit status:\n"
     "  0    done\n"
-    "  1-14 activate, install, remove, check: the install's result, as the window\n"
-    "       reports it (message on standard error):\n"
+    "  1-22 activate, install, remove, check: the install's result, as the window\n"
+    "       reports it (message on standard error; 20 below is none of them):\n"
     "         1 package not found or not an archive    8 name outside the game folder\n"
     "         2 no usable install.cfg                  9 backup archive not creatable\n"
     "         3 slot file unusable                    10 game folder not set\n"
@@ -23,6 +23,7 @@ constexpr std::string_view kExitStatuses =
     "         5 base package missing                  12 script names no game\n"
     "         6 data entry unreadable                 13 package says \"uninstall\"\n"
     "         7 game file not writable                14 name could mean two files\n"
+    "        21 settings folder not writable          22 a device, pipe or socket\n"
     "  1    readme: no read-me; pack, mkpatch: refused, or the output not written\n"
     "  2    usage error (unknown command, wrong arguments, row or tab not 0 to 5)\n"
     "  20   install, remove: the package is not in the state the command needs;\n"
@@ -161,10 +162,7 @@ int ReportRefusal(const install::Installer& installer, install::InstallResult re
 
 int ReportOutcome(const install::Outcome& outcome) {
     using Kind = install::Outcome::Kind;
-    if (outcome.kind == Kind::Refused && outcome.result == install::InstallResult::Busy) {
-        // The window has no message for it: it never asks while its own install runs.
-        ReportError("another install or removal is under way; nothing was done");
-    } else if (std::string message = install::OutcomeMessage(outcome); !message.empty()) {
+    if (std::string message = install::OutcomeMessage(outcome); !message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     switch (outcome.kind) {

@@ -38,8 +38,15 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
             return "Patch refers to " + detail +
                    ", which could mean more than one file of the game folder (their names differ only in case).";
         case InstallResult::DependantsInstalled: return detail + "\nNothing was changed.";
-        case InstallResult::Ready:
+        case InstallResult::SettingsNotWritable:
+            return "Can't write to the settings folder " + os::Current().DisplayPath(detail) +
+                   "!\nNothing was changed.";
+        case InstallResult::NotAFile:
+            return "Can't change " + os::Current().DisplayPath(detail) +
+                   ": it is a device, a pipe or a socket, not a file!\nNothing was changed.";
         case InstallResult::Busy:
+            return "Another install or removal is running. Try again when it has finished.";
+        case InstallResult::Ready:
             break;
     }
     return {};
@@ -78,6 +85,32 @@ std::string OutcomeMessage(const Outcome& outcome) {
     }
     if (outcome.recovery.empty()) return text;
     return text.empty() ? outcome.recovery : outcome.recovery + "\n\n" + text;
+}
+
+std::string RecoveryMessage(const Recovered& r) {
+    const std::string operation = "An interrupted " + std::string(r.removal ? "removal" : "install") + " of " + r.package;
+    const std::string record = "The record of an interrupted install or removal";
+    const std::string file = os::Current().DisplayPath(r.file);
+    const std::string aside = os::Current().DisplayPath(r.aside);
+    switch (r.end) {
+        case Recovered::End::Undone: return operation + " was undone; nothing was changed.";
+        case Recovered::End::Completed: return operation + " was completed.";
+        case Recovered::End::NotEndedYet:
+            return operation + (r.committing ? " could not be finished yet" : " could not be undone yet") +
+                   "; it is tried again at the next start.";
+        case Recovered::End::Unreadable:
+            return record + ", " + file + ", could not be read.\nIt is kept, and no install or removal can run until it can be read.";
+        case Recovered::End::Damaged:
+            return record + " was damaged; nothing was done with it.\nIt was set aside as " + aside + ".";
+        case Recovered::End::Untrusted:
+            return "The record of an interrupted " + std::string(r.removal ? "removal" : "install") + " of " +
+                   r.package + " names " + file + ", which it could not have changed; nothing was done with it.\n"
+                   "It was set aside as " + aside + ".";
+        case Recovered::End::Stuck:
+            return record + ", " + file + ", is damaged or names files outside the game and patch folders; nothing was done with it.\n"
+                   "It could not be set aside, and no install or removal can run until it is removed.";
+    }
+    return {};
 }
 
 }  // namespace install

@@ -37,12 +37,18 @@ enum class InstallResult : int {
     // The removal of a base package while other packages of its game are installed: the
     // platform reset would take their backup archives. detail: DependantsQuestion.
     DependantsInstalled = 15,
-    // An install is running; the request was not carried out. Front ends show nothing.
+    // The settings folder (detail), which holds the lock, the journal and the slot files, cannot
+    // be written: the operation could not be recorded, so it is not begun.
+    SettingsNotWritable = 21,
+    // A file the package would change (detail) is a device, a pipe or a socket.
+    NotAFile = 22,
+    // Another install or removal is running (in this process or another one); the request was
+    // not carried out.
     Busy = 100,
 };
 
-// The message for a failed preparation ("\n" separates lines); empty for Ready, Busy and any
-// value without a message. slot and detail are those of that preparation, package its list
+// The message for a failed preparation ("\n" separates lines); empty for Ready and any value
+// without a message. slot and detail are those of that preparation, package its list
 // entry.
 std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
                           const std::string& package);
@@ -75,8 +81,27 @@ struct Outcome {
     bool Succeeded() const { return kind == Kind::Committed; }
 };
 
-// What the front ends show for an outcome: empty for a commit (but for a recovery first) and
-// for Busy.
+// What the front ends show for an outcome: empty for a commit (but for a recovery first).
 std::string OutcomeMessage(const Outcome& outcome);
+
+// What became of an interrupted operation that was found at a start or before an operation.
+struct Recovered {
+    enum class End {
+        Undone,       // taken back: nothing of it was changed
+        Completed,
+        NotEndedYet,  // it could not be finished or undone now; tried again next time
+        Unreadable,   // its journal (file) cannot be read now; it stays and keeps others out
+        Damaged,      // its journal was damaged; set aside (as aside) unread
+        Untrusted,    // its journal names file, which its operation may not touch; set aside
+        Stuck,        // damaged or untrusted, and the journal (file) could not be set aside
+    };
+    End end = End::Undone;
+    bool removal = false;
+    bool committing = false;  // NotEndedYet: it was being finished rather than undone
+    std::string package;
+    std::string file;
+    std::string aside;
+};
+std::string RecoveryMessage(const Recovered& recovered);
 
 }  // namespace install

@@ -1,9 +1,14 @@
 #include "install/Journal.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "common/Ascii.h"
 #include "install/FieldLines.h"
+#include "install/InstallResult.h"
 #include "os/Os.h"
+#include "package/EntryNames.h"
 #include "slots/SlotTable.h"
 
 namespace install {
@@ -11,6 +16,28 @@ namespace install {
 namespace {
 
 constexpr const char* kMagic = "ORVA journal 1";
+
+// A decimal number with an optional "-" between min and max; false for anything else.
+bool WholeNumber(const std::string& s, int64_t min, int64_t max, int64_t& value) {
+    const bool negative = !s.empty() && s[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (first == s.size() || s.size() - first > 18) return false;
+    int64_t magnitude = 0;
+    for (size_t i = first; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        magnitude = magnitude * 10 + (s[i] - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return value >= min && value <= max;
+}
+
+// A number that fits 32 bits (every slot and game number does).
+bool Number(const std::string& s, int& value) {
+    int64_t wide = 0;
+    if (!WholeNumber(s, INT32_MIN, INT32_MAX, wide)) return false;
+    value = static_cast<int>(wide);
+    return true;
+}
 
 }  // namespace
 
@@ -26,11 +53,13 @@ bool WriteJournal(os::Os& sys, const platform::Settings& settings, const Journal
     std::string text = std::string(kMagic) + "\n";
     text += FieldLine({"stage", j.stage == Journal::Stage::Committing ? "committing" : "prepared"});
     text += FieldLine({"operation", j.removal ? "removal" : "install"});
+    text += FieldLine({"game", std::to_string(j.game)});
     text += FieldLine({"package", j.package});
     text += FieldLine({"backup", j.backupPath});
     text += FieldLine({"scratch", j.backupScratch});
     for (const std::string& f : j.folders) text += FieldLine({"folder", f});
     for (const auto& [game, slot] : j.claims) text += FieldLine({"claim", std::to_string(game), std::to_string(slot)});
+    for (int game : j.newSlotFiles) text += FieldLine({"newslotfile", std::to_string(game)});
     for (const auto& [game, slot] : j.releases) text += FieldLine({"release", std::to_string(game), std::to_string(slot)});
     text += FieldLine({"reset", std::to_string(j.resetGame)});
     text += FieldLine({"game-folder", j.gameFolder});
@@ -45,41 +74,153 @@ bool WriteJournal(os::Os& sys, const platform::Settings& settings, const Journal
     return os::ReplaceWholeFile(sys, JournalPath(settings), text);
 }
 
-bool ReadJournal(os::Os& sys, const platform::Settings& settings, Journal& j) {
+JournalRead ReadJournal(os::Os& sys, const platform::Settings& settings, Journal& j) {
+    const std::string path = JournalPath(settings);
+    switch (sys.KindOf(path)) {
+        case os::PathKind::Missing: return JournalRead::Missing;
+        case os::PathKind::File: break;
+        default: return JournalRead::Unreadable;
+    }
     std::string text;
-    if (!os::ReadWholeFile(sys, JournalPath(settings), text)) return false;
+    if (!os::ReadWholeFile(sys, path, text)) return JournalRead::Unreadable;
     j = Journal();
+    // Journals are replaced whole: one cut off (no end line, a last line without line feed),
+    // with anything after its end, or with a line the program does not write, was not written
+    // by this program as it stands.
     const std::vector<std::string> lines = CompleteLines(text);
-    if (lines.empty() || lines.front() != kMagic) return false;
-    bool ended = false;
-    for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines.empty() || lines.front() != kMagic || text.back() != '\n' || lines.back() != "end") {
+        return JournalRead::Damaged;
+    }
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
         std::vector<std::string> f = SplitFields(lines[i]);
         const std::string& key = f[0];
         auto at = [&](size_t n) { return n < f.size() ? f[n] : std::string(); };
-        auto number = [&](size_t n) { return static_cast<int>(FieldNumber(at(n))); };
-        if (key == "stage") j.stage = at(1) == "committing" ? Journal::Stage::Committing : Journal::Stage::Prepared;
-        else if (key == "operation") j.removal = at(1) == "removal";
-        else if (key == "package") j.package = at(1);
-        else if (key == "backup") j.backupPath = at(1);
-        else if (key == "scratch") j.backupScratch = at(1);
-        else if (key == "folder") j.folders.push_back(at(1));
-        else if (key == "claim") j.claims.emplace_back(number(1), number(2));
-        else if (key == "release") j.releases.emplace_back(number(1), number(2));
-        else if (key == "reset") j.resetGame = number(1);
-        else if (key == "game-folder") j.gameFolder = at(1);
-        else if (key == "new-folder") j.newFolders.push_back(at(1));
-        else if (key == "installed") j.installed = {at(1), FieldNumber(at(2)), at(3), number(4), {}, {}};
-        else if (key == "created") j.installed.createdFolders.push_back(at(1));
-        else if (key == "deleted") j.installed.deletedFiles.emplace_back(at(1), static_cast<uint32_t>(FieldNumber(at(2))));
-        else if (key == "change") j.changes.push_back({at(1), at(2)});
-        else if (key == "end") ended = true;
+        size_t wanted = 2;
+        bool known = true;
+        if (key == "stage") {
+            known = at(1) == "committing" || at(1) == "prepared";
+            j.stage = at(1) == "committing" ? Journal::Stage::Committing : Journal::Stage::Prepared;
+        } else if (key == "operation") {
+            known = at(1) == "removal" || at(1) == "install";
+            j.removal = at(1) == "removal";
+        } else if (key == "game") {
+            known = Number(at(1), j.game);
+        } else if (key == "package") {
+            j.package = at(1);
+        } else if (key == "backup") {
+            j.backupPath = at(1);
+        } else if (key == "scratch") {
+            j.backupScratch = at(1);
+        } else if (key == "folder") {
+            j.folders.push_back(at(1));
+        } else if (key == "claim" || key == "release") {
+            wanted = 3;
+            std::pair<int, int> slot;
+            known = Number(at(1), slot.first) && Number(at(2), slot.second);
+            (key == "claim" ? j.claims : j.releases).push_back(slot);
+        } else if (key == "newslotfile") {
+            j.newSlotFiles.push_back(0);
+            known = Number(at(1), j.newSlotFiles.back());
+        } else if (key == "reset") {
+            known = Number(at(1), j.resetGame);
+        } else if (key == "game-folder") {
+            j.gameFolder = at(1);
+        } else if (key == "new-folder") {
+            j.newFolders.push_back(at(1));
+        } else if (key == "installed") {
+            wanted = 5;
+            j.installed = {at(1), 0, at(3), 0, {}, {}};
+            known = WholeNumber(at(2), 0, INT64_MAX, j.installed.sequence) && Number(at(4), j.installed.game);
+        } else if (key == "created") {
+            j.installed.createdFolders.push_back(at(1));
+        } else if (key == "deleted") {
+            wanted = 3;
+            int64_t bits = 0;
+            known = WholeNumber(at(2), 0, UINT32_MAX, bits);
+            j.installed.deletedFiles.emplace_back(at(1), static_cast<uint32_t>(bits));
+        } else if (key == "change") {
+            wanted = 3;
+            j.changes.push_back({at(1), at(2)});
+        } else {
+            known = false;
+        }
+        if (!known || f.size() != wanted) return JournalRead::Damaged;
     }
-    return ended;
+    return JournalRead::Read;
 }
 
-void RemoveJournal(os::Os& sys, const platform::Settings& settings) {
-    sys.RemoveFile(JournalPath(settings));
+bool RemoveJournal(os::Os& sys, const platform::Settings& settings) {
+    const std::string path = JournalPath(settings);
+    const bool removed = sys.RemoveFile(path) || sys.KindOf(path) == os::PathKind::Missing;
     os::SyncFolder(settings.SettingsFolder());
+    return removed;
+}
+
+namespace {
+
+// Whether path lies below folder: folder, a separator, then a name that stays inside (no "..",
+// no drive, no device) of at most one component when direct is set.
+bool Below(const std::string& path, const std::string& folder, bool direct) {
+    if (folder.empty() || path.size() <= folder.size() + 1) return false;
+    if (!common::EqualsNoCase(std::string_view(path).substr(0, folder.size()), folder)) return false;
+    const char separator = path[folder.size()];
+    if (separator != '\\' && separator != '/') return false;
+    const std::string rest = path.substr(folder.size() + 1);
+    if (direct && rest.find_first_of("\\/") != std::string::npos) return false;
+    return package::StaysInside(rest);
+}
+
+// Whether path, below folder, is reached without a link or a special file on the way.
+bool Plain(os::Os& sys, const std::string& path, const std::string& folder) {
+    std::string where;
+    const os::PathKind kind = os::KindBelow(sys, folder, path.substr(folder.size() + 1), where);
+    return kind != os::PathKind::Link && kind != os::PathKind::Special;
+}
+
+}  // namespace
+
+std::string UntrustedPath(os::Os& sys, const platform::Settings& settings, const Journal& j) {
+    const std::string patches = settings.GetFolder(platform::kPatchFolder);
+    const std::string game = j.game >= 0 && j.game < platform::kRowCount ? settings.GetFolder(j.game) : std::string();
+    // The game folder it names is the one the settings hold for its game, or none.
+    if (!j.gameFolder.empty() && !common::EqualsNoCase(j.gameFolder, game)) return j.gameFolder;
+    // The archive applied or written, and its scratch name: files of the patch folder itself.
+    if (!j.backupPath.empty() && !Below(j.backupPath, patches, true)) return j.backupPath;
+    if (!j.backupScratch.empty() &&
+        (!Below(j.backupScratch, patches, true) || !os::IsScratchName(j.backupScratch))) {
+        return j.backupScratch;
+    }
+    // Scratch files of the steps are looked for in the game folder and below it.
+    for (const std::string& folder : j.folders) {
+        if (!common::EqualsNoCase(folder, game) && !(Below(folder, game, false) && Plain(sys, folder, game))) {
+            return folder;
+        }
+    }
+    for (const StagedChange& c : j.changes) {
+        if (!Below(c.target, game, false) || os::IsScratchName(c.target) || !Plain(sys, c.target, game)) {
+            return c.target;
+        }
+        if (!c.scratch.empty() && (!Below(c.scratch, game, false) || !os::IsScratchName(c.scratch) ||
+                                   !Plain(sys, c.scratch, game))) {
+            return c.scratch;
+        }
+    }
+    // Folders an undo removes when empty, and what the record of installs takes from it: the
+    // backup archive's name, folders and files relative to the game folder.
+    for (const std::string& folder : j.newFolders) {
+        if (!Below(folder, game, false) || !Plain(sys, folder, game)) return folder;
+    }
+    const std::string& backup = j.installed.backup;
+    if (!backup.empty() && (backup.find_first_of("\\/") != std::string::npos || !package::StaysInside(backup))) {
+        return backup;
+    }
+    for (const std::string& rel : j.installed.createdFolders) {
+        if (!package::StaysInside(rel)) return rel;
+    }
+    for (const auto& [rel, bits] : j.installed.deletedFiles) {
+        if (!package::StaysInside(rel)) return rel;
+    }
+    return {};
 }
 
 void ResetPlatform(os::Os& sys, const platform::Settings& settings, int game) {
@@ -167,12 +308,18 @@ bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& j) {
         std::string owner;
         if (table.FindOwner(game, slot, owner) && owner == j.package) all = table.Release(game, slot) && all;
     }
+    // A slot file that the claims made goes again once nothing is left in it: the settings
+    // folder is as it was before.
+    for (int game : j.newSlotFiles) {
+        std::string records;
+        const std::string path = table.PathOf(game);
+        if (!path.empty() && os::ReadWholeFile(sys, path, records) && records.empty()) all = sys.RemoveFile(path) && all;
+    }
     // Folders that the steps made for files that never arrived; one that holds anything else
     // now is not ours to take.
     RemoveEmptyFolders(sys, j.newFolders);
     // What could not be cleaned up is tried again at the next start.
-    if (all) RemoveJournal(sys, settings);
-    return all;
+    return all && RemoveJournal(sys, settings);
 }
 
 CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Journal& j) {
@@ -195,43 +342,87 @@ CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Jour
         if (sys.Exists(j.backupPath)) all = sys.RemoveFile(j.backupPath) && all;
     }
     // A change that could not be made yet keeps the journal, and the next start goes on.
-    if (!all) return CommitOutcome::Unfinished;
-    RemoveJournal(sys, settings);
+    if (!all || !RemoveJournal(sys, settings)) return CommitOutcome::Unfinished;
     return CommitOutcome::Done;
 }
 
 std::string RecoverInterrupted(os::Os& sys, const platform::Settings& settings) {
-    if (!sys.Exists(JournalPath(settings))) return {};
-    auto lock = os::OpenExclusive(LockPath(settings));
+    if (sys.KindOf(JournalPath(settings)) == os::PathKind::Missing) return {};
+    os::LockOutcome taken;
+    auto lock = sys.OpenExclusive(LockPath(settings), taken);
     if (!lock) return {};  // the operation is still running in another process
     bool pending = false;
     return RecoverHeld(sys, settings, pending);
 }
 
+namespace {
+
+// Moves the journal to the first free name "ORVA.journal.kept-N"; that name, or empty.
+std::string SetAside(os::Os& sys, const platform::Settings& settings) {
+    const std::string path = JournalPath(settings);
+    for (unsigned n = 1;; ++n) {
+        const std::string aside = path + ".kept-" + std::to_string(n);
+        if (sys.KindOf(aside) != os::PathKind::Missing) continue;
+        if (!sys.MoveReplace(path, aside)) return {};
+        os::SyncFolder(settings.SettingsFolder());
+        return aside;
+    }
+}
+
+// What became of the journal's operation; nullopt when there is no journal after all.
+std::optional<Recovered> Recover(os::Os& sys, const platform::Settings& settings) {
+    Journal j;
+    Recovered r;
+    r.file = JournalPath(settings);
+    switch (ReadJournal(sys, settings, j)) {
+        case JournalRead::Missing:
+            return std::nullopt;
+        case JournalRead::Unreadable:
+            // Perhaps only for now; what it holds may still be needed, so it stays.
+            r.end = Recovered::End::Unreadable;
+            return r;
+        case JournalRead::Damaged:
+            r.end = Recovered::End::Damaged;
+            break;
+        case JournalRead::Read:
+            r.removal = j.removal;
+            r.package = j.package;
+            r.committing = j.stage == Journal::Stage::Committing;
+            if (std::string outside = UntrustedPath(sys, settings, j); !outside.empty()) {
+                r.end = Recovered::End::Untrusted;
+                r.file = outside;
+                break;
+            }
+            if (!r.committing) {
+                r.end = Undo(sys, settings, j) ? Recovered::End::Undone : Recovered::End::NotEndedYet;
+                return r;
+            }
+            switch (Commit(sys, settings, j)) {
+                case CommitOutcome::Done: r.end = Recovered::End::Completed; break;
+                case CommitOutcome::Undone: r.end = Recovered::End::Undone; break;
+                case CommitOutcome::Unfinished: r.end = Recovered::End::NotEndedYet; break;
+            }
+            return r;
+    }
+    // A journal that cannot be trusted is not acted on, nor thrown away: the user may want to
+    // see what it says.
+    r.aside = SetAside(sys, settings);
+    if (r.aside.empty()) {
+        r.end = Recovered::End::Stuck;
+        r.file = JournalPath(settings);
+    }
+    return r;
+}
+
+}  // namespace
+
 std::string RecoverHeld(os::Os& sys, const platform::Settings& settings, bool& pending) {
     pending = false;
-    if (!sys.Exists(JournalPath(settings))) return {};
-    Journal j;
-    if (!ReadJournal(sys, settings, j)) {
-        // Journals are replaced whole, so this one is damaged; it cannot be acted on.
-        RemoveJournal(sys, settings);
-        return {};
-    }
-    const std::string what = j.removal ? "removal" : "install";
-    if (j.stage == Journal::Stage::Prepared) {
-        if (!Undo(sys, settings, j)) {
-            pending = true;
-            return "An interrupted " + what + " of " + j.package + " could not be undone yet; it is tried again at the next start.";
-        }
-        return "An interrupted " + what + " of " + j.package + " was undone; nothing was changed.";
-    }
-    switch (Commit(sys, settings, j)) {
-        case CommitOutcome::Done: return "An interrupted " + what + " of " + j.package + " was completed.";
-        case CommitOutcome::Undone: return "An interrupted " + what + " of " + j.package + " was undone; nothing was changed.";
-        case CommitOutcome::Unfinished: break;
-    }
-    pending = true;
-    return "An interrupted " + what + " of " + j.package + " could not be finished yet; it is tried again at the next start.";
+    const std::optional<Recovered> r = Recover(sys, settings);
+    // Whatever is still there keeps every new operation out: a new journal never takes the
+    // place of one that was not ended.
+    pending = sys.KindOf(JournalPath(settings)) != os::PathKind::Missing;
+    return r ? RecoveryMessage(*r) : std::string();
 }
 
 }  // namespace install

@@ -4,8 +4,9 @@
 // The order of writes of one operation (Operation.h carries it out):
 //
 //   1. The lock (ORVA.lock) is taken; a journal found under it is recovered first (below).
-//   2. The journal is written, stage "prepared", naming the package, the backup archive and its
-//      scratch name, the folders where scratch files may lie and the slot claims or releases.
+//   2. The journal is written, stage "prepared", naming the package, its game, the backup
+//      archive and its scratch name, the folders where scratch files may lie and the slot
+//      claims or releases. A journal that is there already is never written over.
 //   3. The backup archive of an install is created under its scratch name
 //      ("~osp-<name>.backup.new" in the patch folder); its slots are claimed.
 //   4. The steps run through the staging layer (StagingOs.h): every file they change or create
@@ -32,8 +33,9 @@
 //                safe since each of its moves either has been made or is still to make.
 //
 // There is one journal at a time. Whoever holds the lock ends the journal it finds before it
-// writes one; an operation whose journal cannot be ended yet (a file still locked) is refused
-// with InterruptedPending, so a new journal never takes the place of an open one.
+// writes one; an operation whose journal cannot be ended yet (a file still locked, a journal
+// that cannot be read) is refused with InterruptedPending, so a new journal never takes the
+// place of an open one. A journal is acted on only as far as it can be checked (UntrustedPath).
 #pragma once
 
 #include <string>
@@ -50,14 +52,16 @@ struct Journal {
     enum class Stage { Prepared, Committing };
     Stage stage = Stage::Prepared;
     bool removal = false;
+    int game = -1;           // the script's game: whose folder the steps change (-1: none)
     std::string package;     // the name handed to the installer
     std::string backupPath;  // the backup archive: being written (install) or applied (removal)
     std::string backupScratch;  // install: where the archive is written until it is complete
     std::vector<std::string> folders;  // where scratch files of the steps may lie
     std::vector<std::pair<int, int>> claims;    // install: (game, slot) claimed for package
+    std::vector<int> newSlotFiles;              // games whose slot file the claims create
     std::vector<std::pair<int, int>> releases;  // removal: released when it is committed
     int resetGame = 0;  // removal of a base package: the platform reset of this game
-    std::string gameFolder;
+    std::string gameFolder;  // that game's folder in the settings
     std::vector<std::string> newFolders;  // missing when the operation began; an undo removes
                                           // those it leaves empty
     // An install: its entry in the record of installs, added by the commit. A removal: only
@@ -73,8 +77,22 @@ std::string LockPath(const platform::Settings& settings);
 
 // Written as a whole, flushed and moved into place; false when it could not be stored.
 bool WriteJournal(os::Os& sys, const platform::Settings& settings, const Journal& journal);
-bool ReadJournal(os::Os& sys, const platform::Settings& settings, Journal& journal);
-void RemoveJournal(os::Os& sys, const platform::Settings& settings);
+enum class JournalRead {
+    Missing,
+    Unreadable,  // there, but it could not be read now (or it is no regular file)
+    Damaged,     // read, but not a whole journal of this program
+    Read,
+};
+JournalRead ReadJournal(os::Os& sys, const platform::Settings& settings, Journal& journal);
+// False when the journal is still there afterwards.
+bool RemoveJournal(os::Os& sys, const platform::Settings& settings);
+
+// A journal is acted on only as far as it can be checked: every path it names must lie in the
+// folders its operation may change (the patch folder and the game folder of the settings, each
+// below its own folder without "..", no link or special file on the way), and every file it
+// would move into place or delete as a scratch file must carry the scratch prefix. Answers the
+// first path that fails, or an empty string.
+std::string UntrustedPath(os::Os& sys, const platform::Settings& settings, const Journal& journal);
 
 // Carry a journal's operation out to its end (committing), or back to its start (prepared),
 // and remove the journal. Both can be run again after an interruption.
@@ -89,7 +107,10 @@ bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& journa
 
 // Looks for an operation that was interrupted and finishes or undoes it. Answers the sentence
 // to tell the user, or an empty string when there was nothing to do (also when another process
-// is at work right now).
+// is at work right now). A journal that was read but is damaged, or that names a path it may
+// not (UntrustedPath), is not acted on: it is set aside beside itself ("ORVA.journal.kept-1",
+// "-2"...) for the user to see, and said so. One that cannot be read now stays where it is and
+// keeps every new operation out until it can be read.
 std::string RecoverInterrupted(os::Os& sys, const platform::Settings& settings);
 inline std::string RecoverInterrupted(const platform::Settings& settings) {
     return RecoverInterrupted(os::Current(), settings);

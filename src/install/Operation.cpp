@@ -14,12 +14,15 @@ Operation::~Operation() {
 
 InstallResult Operation::Lock(std::string& recovery, std::string& detail) {
     // One operation at a time, also across processes (the window and the command line).
-    if (!os::EnsureFolder(sys, settings.SettingsFolder())) {
-        detail = JournalPath(settings);
-        return InstallResult::BackupNotWritable;
+    const std::string& folder = settings.SettingsFolder();
+    os::LockOutcome taken = os::LockOutcome::NotCreatable;
+    if (os::EnsureFolder(sys, folder)) lock = sys.OpenExclusive(LockPath(settings), taken);
+    if (!lock) {
+        if (taken == os::LockOutcome::HeldElsewhere) return InstallResult::Busy;
+        // Not the other operation it would be taken for: a folder that cannot be written.
+        detail = folder;
+        return InstallResult::SettingsNotWritable;
     }
-    lock = os::OpenExclusive(LockPath(settings));
-    if (!lock) return InstallResult::Busy;
     // Whoever holds the lock ends an interrupted operation before starting one: a new journal
     // never takes the place of one whose operation is still open.
     bool pending = false;
@@ -35,6 +38,7 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
                                std::string& detail) {
     journal = Journal();
     journal.removal = prepared.removal;
+    journal.game = prepared.platform;
     journal.package = prepared.packageName;
     journal.backupPath = prepared.backupPath;
     if (!prepared.removal) {
@@ -68,10 +72,16 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
         Undo();
         return result;
     };
-    if (!WriteJournal(sys, settings, journal)) {
-        detail = JournalPath(settings);
+    // Lock took whatever journal there was out of the way; one that is there now was put
+    // there by something that does not hold the lock, and is left for the next recovery.
+    if (sys.KindOf(JournalPath(settings)) != os::PathKind::Missing) {
         lock.reset();
-        return InstallResult::BackupNotWritable;
+        return InstallResult::InterruptedPending;
+    }
+    if (!WriteJournal(sys, settings, journal)) {
+        detail = settings.SettingsFolder();
+        lock.reset();
+        return InstallResult::SettingsNotWritable;
     }
     journalWritten = true;
     if (!prepared.removal) {

@@ -30,10 +30,11 @@ public:
     // Takes the lock. A journal left by an interrupted operation (of any process) is finished or
     // undone first; recovery then holds the sentence to tell the user. Busy when another process
     // holds the lock, InterruptedPending when the earlier operation cannot be ended yet,
-    // BackupNotWritable (detail: the journal's path) when the settings folder cannot be made.
+    // SettingsNotWritable (detail: the folder) when the lock file cannot be made.
     InstallResult Lock(std::string& recovery, std::string& detail);
-    // Writes the journal, creates the backup archive of an install under its scratch name, and
-    // claims the slots. On anything but Ready, nothing of it is left and the lock is let go.
+    // Writes the journal (never over another one), creates the backup archive of an install
+    // under its scratch name, and claims the slots. On anything but Ready, nothing of it is left
+    // and the lock is let go; SettingsNotWritable when the journal cannot be written.
     InstallResult Begin(const PreparedOperation& prepared, package::ArchiveWriter& writer,
                         std::string& detail);
     // The file system the steps work through: game files change only in scratch files.

@@ -8,6 +8,7 @@
 #include "install/BaseRemoval.h"
 #include "install/DataEntries.h"
 #include "install/PatchData.h"
+#include "install/PlainTarget.h"
 #include "install/ScriptWalk.h"
 #include "install/StagingOs.h"
 #include "install/UninstallScript.h"
@@ -222,6 +223,7 @@ InstallResult Preparation::CheckTarget(const std::string& name, bool deleted, Pr
 // file.
 InstallResult Preparation::NoteTarget(const std::string& name, bool folder, bool deleted,
                                       PreparedOperation& prepared, std::string& detail) {
+    if (auto r = CheckPlainTarget(sys, prepared.gameFolder, name, detail); r != InstallResult::Ready) return r;
     const std::string path = prepared.gameFolder + "\\" + name;
     for (const std::string& own : {prepared.patchFolder, settings.SettingsFolder()}) {
         if (!own.empty() && IsWithin(path, own)) {

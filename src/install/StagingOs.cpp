@@ -84,6 +84,16 @@ bool StagingOs::Virtual(const std::string& path) const {
     return !os::IsScratchName(path) && Normal(path).rfind(gamePrefix, 0) == 0;
 }
 
+bool StagingOs::Plain(const std::string& path) {
+    if (Normal(path).rfind(gamePrefix, 0) != 0) return true;
+    std::string where;
+    const os::PathKind kind =
+        os::KindBelow(target, path.substr(0, gamePrefix.size() - 1), path.substr(gamePrefix.size()), where);
+    if (kind != os::PathKind::Link && kind != os::PathKind::Special) return true;
+    NoteFailure();
+    return false;
+}
+
 std::string StagingOs::Key(const std::string& path) const { return Normal(path); }
 
 std::string StagingOs::PathKey(const std::string& path) { return Normal(path); }
@@ -198,6 +208,7 @@ void StagingOs::Discard() {
 }
 
 std::unique_ptr<os::File> StagingOs::Open(const std::string& path, os::OpenMode mode) {
+    if (!Plain(path)) return nullptr;
     if (!Virtual(path)) {
         if (mode == os::OpenMode::Read || !os::IsScratchName(path)) return target.Open(path, mode);
         std::lock_guard<std::mutex> lock(mutex);
@@ -248,6 +259,7 @@ std::unique_ptr<os::File> StagingOs::Open(const std::string& path, os::OpenMode 
 }
 
 bool StagingOs::RemoveFile(const std::string& path) {
+    if (!Plain(path)) return false;
     if (!Virtual(path)) {
         std::lock_guard<std::mutex> lock(mutex);
         if (os::IsScratchName(path)) scratchFiles.erase(path);
@@ -265,6 +277,7 @@ bool StagingOs::RemoveFile(const std::string& path) {
 }
 
 bool StagingOs::MoveReplace(const std::string& from, const std::string& to) {
+    if (!Plain(from) || !Plain(to)) return false;
     if (!Virtual(to)) return target.MoveReplace(from, to);
     std::lock_guard<std::mutex> lock(mutex);
     std::string scratch;
@@ -297,6 +310,7 @@ bool StagingOs::IsFolder(const std::string& path) {
 }
 
 bool StagingOs::SetModifiedTime(const std::string& path, const os::FileTime& time) {
+    if (!Plain(path)) return false;
     if (!Virtual(path)) return target.SetModifiedTime(path, time);
     std::lock_guard<std::mutex> lock(mutex);
     Staged* s = Find(path);
@@ -310,6 +324,10 @@ bool StagingOs::GetModifiedTime(const std::string& path, os::FileTime& time) {
     Staged* s = Find(path);
     if (!s) return target.GetModifiedTime(path, time);
     return !s->scratch.empty() && target.GetModifiedTime(s->scratch, time);
+}
+
+bool StagingOs::CreateFolder(const std::string& path) {
+    return Plain(path) && target.CreateFolder(path);
 }
 
 }  // namespace install

@@ -61,6 +61,7 @@ public:
     bool IsFolder(const std::string& path) override;
     bool SetModifiedTime(const std::string& path, const os::FileTime& time) override;
     bool GetModifiedTime(const std::string& path, os::FileTime& time) override;
+    bool CreateFolder(const std::string& path) override;
 
     void NoteFailure();
 
@@ -70,6 +71,10 @@ private:
         std::string scratch;  // empty when deleted
     };
     bool Virtual(const std::string& path) const;
+    // False (and the operation failed) for a path below the game folder that goes through a
+    // link or names a special file (PlainTarget.h); the preparation refuses such names, this
+    // holds whatever a step asks.
+    bool Plain(const std::string& path);
     std::string Key(const std::string& path) const;
     std::string NewScratch(const std::string& path);
     std::unique_ptr<os::File> Track(std::unique_ptr<os::File> file);

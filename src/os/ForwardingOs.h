@@ -27,6 +27,7 @@ public:
     std::string DocumentsFolder() override { return target.DocumentsFolder(); }
     bool Exists(const std::string& path) override { return target.Exists(path); }
     bool IsFolder(const std::string& path) override { return target.IsFolder(path); }
+    PathKind KindOf(const std::string& path) override { return target.KindOf(path); }
     bool CreateFolder(const std::string& path) override { return target.CreateFolder(path); }
     bool RemoveFile(const std::string& path) override { return target.RemoveFile(path); }
     bool RemoveFolder(const std::string& path) override { return target.RemoveFolder(path); }
@@ -51,6 +52,9 @@ public:
     }
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
         return target.Open(path, mode);
+    }
+    std::unique_ptr<File> OpenExclusive(const std::string& path, LockOutcome& outcome) override {
+        return target.OpenExclusive(path, outcome);
     }
     Thread* StartThread(ThreadProc proc, void* argument) override {
         return target.StartThread(proc, argument);

@@ -62,6 +62,33 @@ bool ReplaceWholeFile(Os& sys, const std::string& path, const std::string& data)
     return false;
 }
 
+PathKind KindBelow(Os& sys, const std::string& folder, const std::string& relName, std::string& where) {
+    where.clear();
+    PathKind kind = PathKind::Folder;
+    std::string path = folder;
+    size_t begin = 0;
+    while (begin < relName.size()) {
+        size_t end = relName.find_first_of("\\/", begin);
+        if (end == std::string::npos) end = relName.size();
+        if (end > begin) {
+            path += "\\" + relName.substr(begin, end - begin);
+            kind = sys.KindOf(path);
+            if (kind == PathKind::Link || kind == PathKind::Special) {
+                where = path;
+                return kind;
+            }
+            if (kind != PathKind::Folder) {
+                // A file with more components after it names nothing.
+                return end < relName.size() && relName.find_first_not_of("\\/", end) != std::string::npos
+                           ? PathKind::Missing
+                           : kind;
+            }
+        }
+        begin = end + 1;
+    }
+    return kind;
+}
+
 bool EnsureFolder(Os& sys, const std::string& path) {
     if (path.empty()) return false;
     if (sys.Exists(path)) return sys.IsFolder(path);

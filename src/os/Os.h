@@ -56,6 +56,23 @@ public:
     virtual bool Next(std::string& name) = 0;
 };
 
+// What a path names. The last component is looked at itself: a link is a link, not what it
+// points to.
+enum class PathKind {
+    Missing,  // nothing (or nothing that can be looked at)
+    File,     // a regular file
+    Folder,
+    Link,     // a symbolic link; on Windows also a junction or any other reparse point
+    Special,  // a device, a pipe, a socket: nothing the program reads or writes
+};
+
+// How an attempt to take a lock file ended.
+enum class LockOutcome {
+    Taken,
+    HeldElsewhere,  // another process (or another handle of this one) holds it
+    NotCreatable,   // the file cannot be created or opened (a folder that cannot be written)
+};
+
 // Started by Os::StartThread; ended and released with Os::CloseThread.
 struct Thread;
 using ThreadProc = void (*)(void* argument);
@@ -90,6 +107,7 @@ public:
 
     virtual bool Exists(const std::string& path) = 0;
     virtual bool IsFolder(const std::string& path) = 0;
+    virtual PathKind KindOf(const std::string& path) = 0;
     // Creates one folder whose parent exists.
     virtual bool CreateFolder(const std::string& path) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
@@ -112,7 +130,14 @@ public:
     virtual std::unique_ptr<DirSearch> FindFiles(const std::string& folder,
                                                  const std::string& extension) = 0;
 
+    // Only regular files are opened: a folder, a device, a pipe or a socket answers null (so
+    // that no read waits for a writer that never comes).
     virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
+
+    // Opens path (created when missing) for this process alone; null, with the reason in
+    // outcome, while another process (or another handle of this one) holds it or when it
+    // cannot be made. Closing the file gives it up.
+    virtual std::unique_ptr<File> OpenExclusive(const std::string& path, LockOutcome& outcome) = 0;
 
     // Threads: start one with a pointer argument; test whether it has ended without waiting;
     // wait for its end and release it. Callers hold them in an OwnedThread (below).
@@ -210,9 +235,11 @@ bool IsScratchName(const std::string& path);
 // are written through already).
 void SyncFolder(const std::string& folder);
 
-// Opens path (created when missing) for this process alone; null while another process (or
-// another handle of this one) holds it. Closing the file gives it up.
-std::unique_ptr<File> OpenExclusive(const std::string& path);
+// Looks at the components of relName (separated by "\" or "/") below folder one by one, the
+// folder itself not included, and stops at the first that is not there or is a link or a
+// special file: Link or Special, with that component's path in where. Otherwise what the whole
+// name is (File, Folder, or Missing when some component is not there) and where is empty.
+PathKind KindBelow(Os& sys, const std::string& folder, const std::string& relName, std::string& where);
 
 // True when folder path exists when the call returns; missing folders above it are made
 // first. A path without any separator is taken as it is and answers true.

@@ -125,6 +125,88 @@ TEST(OsFiles, ReplaceMovesOverAnExistingFile) {
     EXPECT_FALSE(Sys().Exists(dir.Join("a.tmp")));
 }
 
+// What the engine needs to tell before it touches a path below a game folder: links are not
+// followed, and a pipe is neither a file nor opened. Under Wine the links and the pipe are the
+// host's (tests/support/make-host-links): Wine 8.0 shows a link to a folder as a reparse point,
+// a link to a file as the file it leads to, and a pipe as a file without attributes that opens
+// as a pipe; it makes no symbolic links or junctions of its own.
+TEST(OsFiles, KindsOfPathsDoNotFollowLinks) {
+    TempDir dir;
+    const std::string world = testing_support::HostLinks(dir);
+    ASSERT_FALSE(world.empty()) << "the links and the pipe could not be made";
+    const std::string game = world + "\\game";
+#ifdef _WIN32
+    const bool fileLinksSeen = false;
+#else
+    const bool fileLinksSeen = true;
+#endif
+    const struct {
+        const char* name;
+        os::PathKind kind;
+    } cases[] = {
+        {"ships.lst", os::PathKind::File},
+        {"folder", os::PathKind::Folder},
+        {"dlink", os::PathKind::Link},
+        {"folder\\deeplink", os::PathKind::Link},
+        {"flink.dat", fileLinksSeen ? os::PathKind::Link : os::PathKind::File},
+        {"pipe", os::PathKind::Special},
+        {"missing", os::PathKind::Missing},
+        {"ships.lst\\below", os::PathKind::Missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sys().KindOf(game + "\\" + c.name), c.kind);
+    }
+
+    const struct {
+        const char* name;
+        os::PathKind kind;
+        const char* where;
+    } below[] = {
+        {"folder/inside.txt", os::PathKind::File, ""},
+        {"folder\\", os::PathKind::Folder, ""},
+        {"dlink\\victim.dat", os::PathKind::Link, "dlink"},
+        {"dlink/new/new.opt", os::PathKind::Link, "dlink"},
+        {"folder/deeplink/victim.dat", os::PathKind::Link, "folder\\deeplink"},
+        {"pipe", os::PathKind::Special, "pipe"},
+        {"folder/missing/x.opt", os::PathKind::Missing, ""},
+        {"ships.lst/x", os::PathKind::Missing, ""},
+    };
+    for (const auto& c : below) {
+        SCOPED_TRACE(c.name);
+        std::string where = "untouched";
+        EXPECT_EQ(os::KindBelow(Sys(), game, c.name, where), c.kind);
+        EXPECT_EQ(where, *c.where ? game + "\\" + c.where : "");
+    }
+    EXPECT_EQ(testing_support::ReadFile(world + "\\outside\\victim.dat"), "outside");
+}
+
+TEST(OsFiles, OnlyRegularFilesAreOpened) {
+    TempDir dir;
+    const std::string world = testing_support::HostLinks(dir);
+    ASSERT_FALSE(world.empty()) << "the links and the pipe could not be made";
+    // A pipe without a writer: a reading open or a read that waited for one would never end.
+    for (os::OpenMode mode : {os::OpenMode::Read, os::OpenMode::Update, os::OpenMode::Create, os::OpenMode::Append}) {
+        EXPECT_FALSE(Sys().Open(world + "\\game\\pipe", mode)) << static_cast<int>(mode);
+    }
+    EXPECT_TRUE(Sys().Open(world + "\\game\\ships.lst", os::OpenMode::Read));
+}
+
+TEST(OsFiles, ExclusiveOpenTellsAHeldLockFromOneThatCannotBeMade) {
+    TempDir dir;
+    os::LockOutcome outcome = os::LockOutcome::NotCreatable;
+    auto first = Sys().OpenExclusive(dir.Join("test.lock"), outcome);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(outcome, os::LockOutcome::Taken);
+    EXPECT_FALSE(Sys().OpenExclusive(dir.Join("test.lock"), outcome)) << "another handle holds it";
+    EXPECT_EQ(outcome, os::LockOutcome::HeldElsewhere);
+    EXPECT_FALSE(Sys().OpenExclusive(dir.Join("missing\\test.lock"), outcome));
+    EXPECT_EQ(outcome, os::LockOutcome::NotCreatable);
+    first->Close();
+    EXPECT_TRUE(Sys().OpenExclusive(dir.Join("test.lock"), outcome)) << "given up by closing";
+    EXPECT_EQ(outcome, os::LockOutcome::Taken);
+}
+
 TEST(OsFiles, ModifiedTimeRoundTrips) {
     TempDir dir;
     std::string file = dir.Join("t.dat");

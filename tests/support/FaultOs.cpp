@@ -37,6 +37,7 @@ const char* NameOf(FaultCall call) {
         case kMakeFolder: return "make folder";
         case kSetTime: return "set time";
         case kProfileWrite: return "write profile";
+        case kLock: return "lock";
     }
     return "call";
 }
@@ -137,6 +138,14 @@ std::unique_ptr<os::File> FaultOs::Open(const std::string& path, os::OpenMode mo
     auto file = target.Open(path, mode);
     if (!file) return nullptr;
     return std::make_unique<FaultFile>(std::move(file), *this, path, writing);
+}
+
+std::unique_ptr<os::File> FaultOs::OpenExclusive(const std::string& path, os::LockOutcome& outcome) {
+    if (Fails(kLock, path)) {
+        outcome = os::LockOutcome::NotCreatable;
+        return nullptr;
+    }
+    return target.OpenExclusive(path, outcome);
 }
 
 }  // namespace testing_support

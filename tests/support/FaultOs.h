@@ -27,10 +27,11 @@ enum FaultCall : unsigned {
     kMakeFolder = 1u << 8,  // CreateFolder
     kSetTime = 1u << 9,     // SetModifiedTime
     kProfileWrite = 1u << 10,  // WriteProfileString
+    kLock = 1u << 11,       // OpenExclusive (fails as a lock file that cannot be made)
 };
 // Every call that changes the disk.
-inline constexpr unsigned kChanges =
-    kOpenWrite | kWrite | kFlush | kClose | kMove | kRemove | kMakeFolder | kSetTime | kProfileWrite;
+inline constexpr unsigned kChanges = kOpenWrite | kWrite | kFlush | kClose | kMove | kRemove |
+                                     kMakeFolder | kSetTime | kProfileWrite | kLock;
 
 struct FaultRule {
     unsigned calls = 0;     // the kinds counted
@@ -72,6 +73,7 @@ public:
     bool MoveReplace(const std::string& from, const std::string& to) override;
     bool SetModifiedTime(const std::string& path, const os::FileTime& time) override;
     std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override;
+    std::unique_ptr<os::File> OpenExclusive(const std::string& path, os::LockOutcome& outcome) override;
 
     // Whether this call fails; counts it once for every rule that covers it or, for a move,
     // its other path (used by the files this Os hands out).

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -90,15 +91,42 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
     for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (ec) break;
-        std::string rel = fs::relative(it->path(), root, ec).generic_string();
-        if (it->is_directory(ec)) {
+        std::string rel = it->path().lexically_relative(root).generic_string();
+        // Links are not followed and pipes not opened (a read of one would wait for good).
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) {
+            files[rel] = "<unknown>";
+            ec.clear();
+        } else if (fs::is_symlink(status)) {
+            const fs::path to = fs::read_symlink(it->path(), ec);
+            files[rel] = "-> " + (ec ? std::string("?") : to.generic_string());
+            ec.clear();
+        } else if (fs::is_directory(status)) {
             files[rel + "/"] = "";
-            continue;
+        } else if (!fs::is_regular_file(status)) {
+            files[rel] = "<special>";
+        } else {
+            std::ifstream in(it->path(), std::ios::binary);
+            files[rel] = std::string(std::istreambuf_iterator<char>(in), {});
         }
-        std::ifstream in(it->path(), std::ios::binary);
-        files[rel] = std::string(std::istreambuf_iterator<char>(in), {});
     }
     return files;
+}
+
+std::string HostLinks(const TempDir& dir) {
+#ifdef _WIN32
+    (void)dir;
+    const char* made = std::getenv("OSP_HOST_LINKS");
+    if (!made || !*made) return {};
+    // A host path; Wine shows the host's root as Z:.
+    std::string path = std::string("Z:") + made;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+#else
+    const std::string path = dir.Join("host-links");
+    const std::string command = std::string("sh '") + OSP_MAKE_HOST_LINKS + "' '" + HostPath(path).string() + "'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+#endif
 }
 
 std::map<std::string, std::string> ContentSnapshot(const std::string& folder) {

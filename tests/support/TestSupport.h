@@ -54,10 +54,20 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 // Every file below folder, relative name ("/"-separated) to content: a snapshot to compare.
+// Folders are "name/" with no content, links "-> target" (never followed), pipes and other
+// special files "<special>".
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 // The same (folders included, so that one left behind is seen), with every archive
 // ("*.backup") given as its entries' names and bytes: the times stored in archives differ
 // from one run to the next.
 std::map<std::string, std::string> ContentSnapshot(const std::string& folder);
+
+// A folder made by tests/support/make-host-links: "game" with links ("dlink" and
+// "folder\deeplink" to the folder "outside", "flink.dat" to "outside\victim.dat"), a pipe
+// ("pipe"), "ships.lst" and "folder\inside.txt"; and "outside". Natively made afresh below dir;
+// under Wine, which cannot make links or pipes, the one the host made before the test
+// (OSP_HOST_LINKS, a CTest fixture), which every test leaves as it found it. Empty when there
+// is none.
+std::string HostLinks(const TempDir& dir);
 
 }  // namespace testing_support

@@ -74,7 +74,7 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries) {
         w.size = e.declaredSize.value_or(static_cast<uint32_t>(e.data.size()));
         w.time = static_cast<uint32_t>(e.time.hour << 11 | e.time.minute << 5 | e.time.second / 2);
         w.date = static_cast<uint32_t>((e.time.year - 1980) << 9 | e.time.month << 5 | e.time.day);
-        w.attributes = e.folder ? 0x10 : 0x20;
+        w.attributes = e.folder ? 0x10 : e.unixLink ? (0120777u << 16) | 0x20 : 0x20;
         written.push_back(w);
 
         Put32(zip, 0x04034b50);
@@ -86,7 +86,7 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const Written& w = written[i];
         Put32(zip, 0x02014b50);
-        Put16(zip, 20);  // made by: MS-DOS attributes
+        Put16(zip, entries[i].unixLink ? 3 << 8 | 20 : 20);  // made by: Unix, or MS-DOS attributes
         PutCommonFields(zip, w, entries[i].name.size());
         Put16(zip, 0);  // comment
         Put16(zip, 0);  // disk

@@ -22,6 +22,9 @@ struct FixtureEntry {
     std::optional<uint32_t> declaredSize = std::nullopt;
     std::optional<uint32_t> declaredCrc = std::nullopt;
     os::FileTime time{2004, 5, 6, 7, 8, 10};
+    // Recorded as made on Unix with the mode of a symbolic link (data: where it leads), as zip
+    // stores links unless told to follow them.
+    bool unixLink = false;
 };
 
 // The bytes of an archive holding entries, in order.

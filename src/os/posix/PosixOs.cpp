@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "os/HeldFile.h"
 #include "os/Os.h"
 #include "os/ProfileText.h"
 #include "os/posix/PosixPath.h"
@@ -160,6 +162,19 @@ std::string XdgDocuments() {
     return {};
 }
 
+// Opens a regular file; -1 for anything else. The open itself does not wait: a pipe without a
+// writer would hold a reading open (and every read after it) for good.
+int OpenRegular(const std::string& hostPath, int flags) {
+    int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void* ThreadStart(void* p) {
     Thread* t = static_cast<Thread*>(p);
     t->proc(t->argument);
@@ -215,6 +230,14 @@ public:
         if (path.empty()) return false;
         struct stat st;
         return stat(posix::ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    PathKind KindOf(const std::string& path) override {
+        struct stat st;
+        if (path.empty() || lstat(posix::ResolvePath(path).c_str(), &st) != 0) return PathKind::Missing;
+        if (S_ISLNK(st.st_mode)) return PathKind::Link;
+        if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+        return S_ISREG(st.st_mode) ? PathKind::File : PathKind::Special;
     }
 
     bool CreateFolder(const std::string& path) override {
@@ -295,15 +318,21 @@ public:
             case OpenMode::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
             case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
         }
-        std::string p = posix::ResolvePath(path);
-        int fd = ::open(p.c_str(), flags, 0666);
+        int fd = OpenRegular(posix::ResolvePath(path), flags);
+        return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
+    }
+
+    std::unique_ptr<File> OpenExclusive(const std::string& path, LockOutcome& outcome) override {
+        outcome = LockOutcome::NotCreatable;
+        int fd = OpenRegular(posix::ResolvePath(path), O_RDWR | O_CREAT | O_CLOEXEC);
         if (fd < 0) return nullptr;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) outcome = LockOutcome::HeldElsewhere;
             ::close(fd);
             return nullptr;
         }
-        return std::make_unique<PosixFile>(fd);
+        outcome = LockOutcome::Taken;
+        return std::make_unique<HeldFile>([fd] { ::close(fd); });  // closing gives the lock up
     }
 
     Thread* StartThread(ThreadProc proc, void* argument) override {

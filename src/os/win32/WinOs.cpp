@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "os/HeldFile.h"
 #include "os/Os.h"
 
 namespace os {
@@ -152,6 +153,34 @@ public:
         return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
     }
 
+    PathKind KindOf(const std::string& path) override {
+        if (path.empty()) return PathKind::Missing;
+        DWORD a = GetFileAttributesA(path.c_str());
+        const bool listedOnly = a == INVALID_FILE_ATTRIBUTES;
+        if (listedOnly) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
+                return PathKind::Missing;
+            }
+            // Wine answers no attributes at all for a pipe, socket or device of the host
+            // system, while a folder search still lists it.
+            WIN32_FIND_DATAA data;
+            win32::UniqueFind find(FindFirstFileA(path.c_str(), &data));
+            if (find.Get() == INVALID_HANDLE_VALUE) return PathKind::Missing;
+            a = data.dwFileAttributes;
+        }
+        if (a & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Link;
+        if (a & FILE_ATTRIBUTE_DEVICE) return PathKind::Special;
+        if (a & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+        // Opened without any access, a file tells its type: a disk file, or a character device
+        // or pipe (which is what Wine makes of the host's). One that cannot be opened so is
+        // still a file (in use, say), unless it had no attributes either.
+        UniqueHandle h(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!h.Valid()) return listedOnly ? PathKind::Special : PathKind::File;
+        return GetFileType(h.Get()) == FILE_TYPE_DISK ? PathKind::File : PathKind::Special;
+    }
+
     bool CreateFolder(const std::string& path) override {
         return !path.empty() && CreateDirectoryA(path.c_str(), nullptr) != 0;
     }
@@ -240,12 +269,28 @@ public:
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         auto file = std::make_unique<WinFile>(h);
+        // Only disk files: a device or a pipe (Wine opens the host's) is nothing to read or write.
+        if (GetFileType(h) != FILE_TYPE_DISK) return nullptr;
         if (mode == OpenMode::Append) {
             LARGE_INTEGER zero;
             zero.QuadPart = 0;
             SetFilePointerEx(h, zero, nullptr, FILE_END);
         }
         return file;
+    }
+
+    std::unique_ptr<File> OpenExclusive(const std::string& path, LockOutcome& outcome) override {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            outcome = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                          ? LockOutcome::HeldElsewhere
+                          : LockOutcome::NotCreatable;
+            return nullptr;
+        }
+        outcome = LockOutcome::Taken;
+        return std::make_unique<HeldFile>([h] { CloseHandle(h); });
     }
 
     Thread* StartThread(ThreadProc proc, void* argument) override {
