@@ -1,5 +1,7 @@
 #include "install/Operation.h"
 
+#include <algorithm>
+
 #include "install/InstallRecord.h"
 #include "os/Os.h"
 #include "platform/Names.h"
@@ -49,6 +51,12 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
     folders.insert(prepared.gameFolder);
     journal.folders.assign(folders.begin(), folders.end());
     journal.claims = prepared.claims;
+    slots::SlotTable slotTable(settings, sys);
+    for (const auto& [game, number] : journal.claims) {
+        const bool counted = std::find(journal.newSlotFiles.begin(), journal.newSlotFiles.end(), game) !=
+                             journal.newSlotFiles.end();
+        if (!counted && sys.KindOf(slotTable.PathOf(game)) == os::PathKind::Missing) journal.newSlotFiles.push_back(game);
+    }
     journal.releases = prepared.releases;
     journal.resetGame = prepared.baseRemoval ? prepared.platform : 0;
     journal.gameFolder = prepared.gameFolder;
@@ -94,7 +102,6 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
             return refuse(InstallResult::BackupNotWritable, journal.backupPath);
         }
     }
-    slots::SlotTable slotTable(settings, sys);
     for (const auto& [game, number] : journal.claims) {
         if (!slotTable.Claim(game, number, journal.package)) {
             writer.Close();

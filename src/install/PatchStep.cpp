@@ -9,7 +9,7 @@ bool DoPatchFile(StepContext& context, ScriptWalk& walk) {
     if (!context.ReadFileLine(walk, line, false)) return false;
     const std::string& target = line.target;
     PatchApplication patch(context.fs);
-    if (!patch.Load(target, line.data.data(), line.size)) return context.Fail(target, "could not be read for patching");
+    if (!patch.Load(target, line.data.data(), line.size)) return context.Fail(target, "could not be opened for patching");
 
     if (context.SavesWhole(line.file)) {
         // Deleted or replaced later on: the whole file's first state is what its removal

@@ -227,7 +227,8 @@ TEST_F(InstallTest, FirstSlotClaimRecordsThePackage) {
     ASSERT_EQ(installer->Prepare(view, "xwa-ship.ovx"), InstallResult::Ready);
     EXPECT_EQ(SlotFile(5), "12 xwa-ship.ovx\r\n");
     installer->FinishInstall();
-    EXPECT_EQ(SlotFile(5), "") << "a prepared install that never ran gives its slot back";
+    EXPECT_EQ(SlotFile(5), "<missing>")
+        << "a prepared install that never ran gives its slot back, and the slot file it made goes";
     EXPECT_FALSE(sys.Exists(patches + "\\xwa-ship.backup"));
 }
 

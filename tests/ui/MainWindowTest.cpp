@@ -320,6 +320,58 @@ TEST_F(GuiTest, InstallThatIsUndoneSaysWhichFileFailedAndChangesNothing) {
     EXPECT_FALSE(os::Current().Exists(Package("xwa-short.backup")));
 }
 
+// One operation at a time, across processes: while another one holds the lock the window says
+// so and changes nothing; an operation another process left unfinished while the window was
+// open is ended before the next double-click writes its own journal.
+TEST_F(GuiTest, AnotherProcessesOperationIsWaitedForOrEndedFirst) {
+    Configure();
+    os::EnsureFolder(games[5] + "\\RADuvev");
+    WriteFile(games[5] + "\\RADuvev\\back.ov", "base");
+    WritePackage("xwa-ship.ovx", {Script("game xwa\r\nslot 3\r\n"), {"ship.opt", "ship"}});
+    ASSERT_NE(Start(), nullptr);
+    SelectTab(5);
+    const platform::Settings& settings = program->listSettings;
+    {
+        os::LockOutcome taken;
+        auto held = os::Native().OpenExclusive(install::LockPath(settings), taken);
+        ASSERT_TRUE(held);
+        const auto gameBefore = Snapshot(games[5]);
+        BoxWatcher watcher({"Error"});
+        ASSERT_TRUE(DoubleClick("ship"));
+        const std::vector<SeenBox> boxes = watcher.Seen();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Another install or removal is running. Try again when it has finished.");
+        EXPECT_EQ(StatusOf("ship"), kReady);
+        EXPECT_EQ(Snapshot(games[5]), gameBefore);
+    }
+
+    // An install by orva, killed after its journal and its claim: its slot is the one this
+    // package wants.
+    install::Journal journal;
+    journal.game = 5;
+    journal.package = "xwa-other.ovx";
+    journal.backupPath = Package("xwa-other.backup");
+    journal.backupScratch = Package("~osp-xwa-other.backup.new");
+    journal.claims = {{5, 3}};
+    ASSERT_TRUE(install::WriteJournal(os::Current(), settings, journal));
+    ASSERT_TRUE(slots::SlotTable(settings).Claim(5, 3, "xwa-other.ovx"));
+    WriteFile(journal.backupScratch, "PK half an archive");
+    {
+        BoxWatcher watcher({"Recovery", "Error"});
+        ASSERT_TRUE(DoubleClick("ship"));
+        const std::vector<SeenBox> boxes = watcher.Seen();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Recovery");
+        EXPECT_EQ(boxes[0].text, "An interrupted install of xwa-other.ovx was undone; nothing was changed.");
+    }
+    EXPECT_EQ(StatusOf("ship"), kInstalled);
+    std::string owner;
+    ASSERT_TRUE(slots::SlotTable(settings).FindOwner(5, 3, owner));
+    EXPECT_EQ(owner, "xwa-ship.ovx");
+    EXPECT_FALSE(os::Current().Exists(journal.backupScratch));
+    EXPECT_FALSE(os::Current().Exists(install::JournalPath(settings)));
+}
+
 TEST_F(GuiTest, ReadmeShowsThePackagesTextAlsoForAnInstalledRow) {
     Configure();
     const std::string text = "Tie Hunter\r\n\r\nA fast interceptor.";
