@@ -4,6 +4,8 @@
 // the settings folder cannot be written. Every refusal leaves every folder as it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "InstallFixture.h"
 #include "install/Journal.h"
 #include "platform/PlatformTable.h"
@@ -133,6 +135,7 @@ TEST_F(RecoveryTest, DamagedJournalIsSetAsideAndAnUnreadableOneKept) {
         {"another program's file", "[Paths]\nPatches=C:\\x\n"},
         {"an unknown line", "ORVA journal 1\nstage\tprepared\ndelete\tC:\\x\nend\n"},
         {"a number that is none", "ORVA journal 1\nstage\tprepared\nclaim\t5\tthree\nend\n"},
+        {"a number too large for a slot", "ORVA journal 1\nstage\tprepared\nclaim\t5\t2147483648\nend\n"},
         {"a stage that is none", "ORVA journal 1\nstage\tundoing\nend\n"},
         {"lines after its end", whole + "change\tC:\\x\t\n"},
         {"empty", ""},
@@ -180,6 +183,42 @@ TEST_F(RecoveryTest, DamagedJournalIsSetAsideAndAnUnreadableOneKept) {
     EXPECT_FALSE(slots::SlotTable(settings, sys).FindOwner(5, 3, owner)) << "its claim released";
     EXPECT_FALSE(sys.Exists(GamePath(5, "~ospS1.tmp"))) << "its scratch file deleted";
     EXPECT_TRUE(sys.Exists(outside + "\\~ospS1.tmp"));
+}
+
+// Whatever the program writes into a journal, it reads back as it was: the strict reading
+// refuses nothing of its own.
+TEST_F(RecoveryTest, JournalReadsBackAsWritten) {
+    install::Journal written;
+    written.stage = install::Journal::Stage::Committing;
+    written.removal = true;
+    written.game = 5;
+    written.package = "xwa-odd\tname%0A\r\n.backup";
+    written.backupPath = patches + "\\xwa-odd.backup";
+    written.folders = {Game(5), GamePath(5, "Sub Folder")};
+    written.claims = {{5, INT32_MAX}, {1, 0}};
+    written.newSlotFiles = {5};
+    written.releases = {{5, INT32_MIN}};
+    written.resetGame = 5;
+    written.changes = {{GamePath(5, "ships.lst"), GamePath(5, "~ospS1.tmp")}, {GamePath(5, "gone.dat"), ""}};
+    ASSERT_TRUE(install::WriteJournal(sys, settings, written));
+    install::Journal read;
+    ASSERT_EQ(install::ReadJournal(sys, settings, read), install::JournalRead::Read);
+    EXPECT_EQ(read.stage, written.stage);
+    EXPECT_EQ(read.removal, written.removal);
+    EXPECT_EQ(read.game, written.game);
+    EXPECT_EQ(read.package, written.package);
+    EXPECT_EQ(read.backupPath, written.backupPath);
+    EXPECT_EQ(read.backupScratch, "");
+    EXPECT_EQ(read.folders, written.folders);
+    EXPECT_EQ(read.claims, written.claims);
+    EXPECT_EQ(read.newSlotFiles, written.newSlotFiles);
+    EXPECT_EQ(read.releases, written.releases);
+    EXPECT_EQ(read.resetGame, written.resetGame);
+    ASSERT_EQ(read.changes.size(), 2u);
+    EXPECT_EQ(read.changes[0].target, written.changes[0].target);
+    EXPECT_EQ(read.changes[0].scratch, written.changes[0].scratch);
+    EXPECT_EQ(read.changes[1].scratch, "");
+    EXPECT_EQ(install::UntrustedPath(sys, settings, read), "");
 }
 
 // The lock is what keeps two operations apart, also across processes: held elsewhere, the
