@@ -5,8 +5,9 @@
 //
 //   1. The lock (ORVA.lock) is taken; a journal found under it is recovered first (below).
 //   2. The journal is written, stage "prepared", naming the package, its game, the backup
-//      archive and its scratch name, the folders where scratch files may lie and the slot
-//      claims or releases. A journal that is there already is never written over.
+//      archive and its scratch name, the folders where scratch files may lie, the slot claims
+//      (and which slot files they will create) or releases. A journal that is there already is
+//      never written over.
 //   3. The backup archive of an install is created under its scratch name
 //      ("~osp-<name>.backup.new" in the patch folder); its slots are claimed.
 //   4. The steps run through the staging layer (StagingOs.h): every file they change or create
@@ -26,8 +27,9 @@
 //
 //   before 2     nothing of the operation; nothing to do.
 //   2 to 6       a journal "prepared": no game file has changed. The operation is undone:
-//                scratch files and the backup scratch deleted, the claims released, the
-//                folders the steps made removed again.
+//                scratch files and the backup scratch deleted, the claims released (and a slot
+//                file they created, once empty, deleted), the folders the steps made removed
+//                again.
 //   6 to 8       a journal "committing": the backup archive is complete and every change is
 //                staged. The operation is finished: step 7 is carried out again, which is
 //                safe since each of its moves either has been made or is still to make.
