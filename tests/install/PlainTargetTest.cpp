@@ -1,7 +1,8 @@
 // Links and special files below the game folder: a package that would write, patch, delete or
 // create anything through a link, or touch a pipe, is refused before anything changes, and a
-// link that a package holds as an entry is installed as a plain file. The game folder is the one
-// of tests/support/make-host-links, with a folder "outside" beside it that its links lead to.
+// link that a package holds as an entry is installed as a plain file. The game folder of the
+// refusals is the one of tests/support/make-host-links, with a folder "outside" beside it that
+// its links lead to.
 //
 // Under Wine the links and the pipe are the host's: Wine 8.0 makes neither symbolic links
 // (CreateSymbolicLink makes nothing) nor junctions (FSCTL_SET_REPARSE_POINT is not supported),
@@ -162,17 +163,21 @@ TEST_F(PlainTargetTest, JournalThatGoesThroughALinkIsNotActedOn) {
 
 // Archivers store a symbolic link as an entry whose data is where it leads; the install writes
 // that as a plain file, and nothing outside the game folder is reached by it.
-TEST_F(PlainTargetTest, LinkEntriesOfAPackageArePlainFiles) {
-    testing_support::FixtureEntry link{"shortcut.opt", "../outside/victim.dat"};
+TEST_F(InstallTest, LinkEntriesOfAPackageArePlainFiles) {
+    const std::string outside = sys.root.Join("Outside");
+    ASSERT_TRUE(sys.CreateFolder(outside));
+    testing_support::WriteFile(outside + "\\victim.dat", "outside");
+    testing_support::FixtureEntry link{"shortcut.opt", "../Outside/victim.dat"};
     link.unixLink = true;
     ASSERT_TRUE(testing_support::WriteZip(patches + "\\xwa-link.ovx", {{"install.cfg", "game xwa\n"}, link}));
-    const auto outside = testing_support::Snapshot(world + "\\outside");
     ASSERT_EQ(Activate("xwa-link.ovx"), InstallResult::Ready);
-    EXPECT_EQ(sys.KindOf(game + "\\shortcut.opt"), os::PathKind::File);
-    EXPECT_EQ(testing_support::ReadFile(game + "\\shortcut.opt"), "../outside/victim.dat");
+    EXPECT_EQ(sys.KindOf(GamePath(5, "shortcut.opt")), os::PathKind::File);
+    EXPECT_EQ(GameFile(5, "shortcut.opt"), "../Outside/victim.dat");
+    testing_support::WriteFile(GamePath(5, "shortcut.opt"), "changed by the player");
+    EXPECT_EQ(testing_support::ReadFile(outside + "\\victim.dat"), "outside");
     ASSERT_EQ(Activate("xwa-link.backup"), InstallResult::Ready);
-    EXPECT_EQ(sys.KindOf(game + "\\shortcut.opt"), os::PathKind::Missing);
-    EXPECT_EQ(testing_support::Snapshot(world + "\\outside"), outside);
+    EXPECT_EQ(sys.KindOf(GamePath(5, "shortcut.opt")), os::PathKind::Missing);
+    EXPECT_EQ(testing_support::Snapshot(outside), (std::map<std::string, std::string>{{"victim.dat", "outside"}}));
 }
 
 }  // namespace
