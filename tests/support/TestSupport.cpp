@@ -2,12 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
@@ -78,11 +75,6 @@ std::string ReadFile(const std::string& path) {
     return data;
 }
 
-void WriteFile(const std::string& path, const std::string& data) {
-    // A fixture that is not on disk would make the test prove something else.
-    if (!os::WriteWholeFile(path, data)) ADD_FAILURE() << "could not write the fixture file " << path;
-}
-
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
     fs::path root = HostPath(folder);
@@ -111,22 +103,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
         }
     }
     return files;
-}
-
-std::string HostLinks(const TempDir& dir) {
-#ifdef _WIN32
-    (void)dir;
-    const char* made = std::getenv("OSP_HOST_LINKS");
-    if (!made || !*made) return {};
-    // A host path; Wine shows the host's root as Z:.
-    std::string path = std::string("Z:") + made;
-    for (char& c : path) c = c == '/' ? '\\' : c;
-    return path;
-#else
-    const std::string path = dir.Join("host-links");
-    const std::string command = std::string("sh '") + OSP_MAKE_HOST_LINKS + "' '" + HostPath(path).string() + "'";
-    return std::system(command.c_str()) == 0 ? path : std::string();
-#endif
 }
 
 std::map<std::string, std::string> ContentSnapshot(const std::string& folder) {
