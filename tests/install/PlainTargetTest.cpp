@@ -134,7 +134,9 @@ TEST_F(PlainTargetTest, StagingRefusesLinksAndPipesBelowTheGameFolder) {
     EXPECT_FALSE(staging.RemoveFile(game + "\\folder\\deeplink\\victim.dat"));
     EXPECT_FALSE(staging.CreateFolder(game + "\\dlink\\sub"));
     EXPECT_FALSE(staging.SetModifiedTime(game + "\\dlink\\victim.dat", os::FileTime{}));
-    if (kFileLinksSeen) EXPECT_FALSE(staging.RemoveFile(game + "\\flink.dat"));
+    if (kFileLinksSeen) {
+        EXPECT_FALSE(staging.RemoveFile(game + "\\flink.dat"));
+    }
     EXPECT_TRUE(staging.Failed());
     EXPECT_TRUE(staging.Changes().empty());
     staging.Discard();
