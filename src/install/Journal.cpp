@@ -21,13 +21,17 @@ constexpr const char* kMagic = "ORVA journal 1";
 bool WholeNumber(const std::string& s, int64_t min, int64_t max, int64_t& value) {
     const bool negative = !s.empty() && s[0] == '-';
     const size_t first = negative ? 1 : 0;
-    if (first == s.size() || s.size() - first > 18) return false;
-    int64_t magnitude = 0;
+    if (first == s.size()) return false;
+    constexpr uint64_t kLargest = static_cast<uint64_t>(INT64_MAX) + 1;  // of either sign
+    uint64_t magnitude = 0;
     for (size_t i = first; i < s.size(); ++i) {
         if (s[i] < '0' || s[i] > '9') return false;
-        magnitude = magnitude * 10 + (s[i] - '0');
+        const uint64_t digit = static_cast<uint64_t>(s[i] - '0');
+        if (magnitude > (kLargest - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
     }
-    value = negative ? -magnitude : magnitude;
+    if (!negative && magnitude == kLargest) return false;
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
     return value >= min && value <= max;
 }
 
@@ -253,14 +257,27 @@ bool RemoveScratchFiles(os::Os& sys, const std::vector<std::string>& folders) {
     return all;
 }
 
+// Whether a search of folder finds nothing in it (or the folder cannot be searched).
+bool HoldsNothing(os::Os& sys, const std::string& folder) {
+    auto search = sys.FindFiles(folder, "");
+    std::string name;
+    while (search && search->Next(name)) {
+        if (name != "." && name != "..") return false;
+    }
+    return true;
+}
+
 // Removes those of folders (full paths) that are empty, the deepest first, and answers those
-// that are still there.
-std::vector<std::string> RemoveEmptyFolders(os::Os& sys, std::vector<std::string> folders) {
+// that are still there. stuck is set when one that is empty could not be removed: a failure,
+// not a folder that someone filled.
+std::vector<std::string> RemoveEmptyFolders(os::Os& sys, std::vector<std::string> folders, bool& stuck) {
     std::sort(folders.begin(), folders.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     std::vector<std::string> left;
     for (const std::string& folder : folders) {
-        if (sys.IsFolder(folder) && !sys.RemoveFolder(folder)) left.push_back(folder);
+        if (!sys.IsFolder(folder) || sys.RemoveFolder(folder)) continue;
+        left.push_back(folder);
+        if (HoldsNothing(sys, folder)) stuck = true;
     }
     return left;
 }
@@ -284,7 +301,10 @@ bool UpdateRecord(os::Os& sys, const platform::Settings& settings, const Journal
     for (const std::string& rel : gone->createdFolders) folders.push_back(j.gameFolder + "\\" + rel);
     std::vector<std::string> left;
     const std::string prefix = j.gameFolder + "\\";
-    for (const std::string& folder : RemoveEmptyFolders(sys, folders)) left.push_back(folder.substr(prefix.size()));
+    bool stuck = false;
+    for (const std::string& folder : RemoveEmptyFolders(sys, folders, stuck)) left.push_back(folder.substr(prefix.size()));
+    // Tried again, with the record as it is, when the commit is run again.
+    if (stuck) return false;
     const InstalledPackage removed = *gone;
     record.Remove(removed.backup);
     for (InstalledPackage& other : record.Entries()) {
@@ -317,9 +337,10 @@ bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& j) {
     }
     // Folders that the steps made for files that never arrived; one that holds anything else
     // now is not ours to take.
-    RemoveEmptyFolders(sys, j.newFolders);
+    bool stuck = false;
+    RemoveEmptyFolders(sys, j.newFolders, stuck);
     // What could not be cleaned up is tried again at the next start.
-    return all && RemoveJournal(sys, settings);
+    return all && !stuck && RemoveJournal(sys, settings);
 }
 
 CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Journal& j) {

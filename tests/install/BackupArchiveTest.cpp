@@ -157,7 +157,11 @@ TEST_F(InstallTest, AFileWhoseCopyCannotBeSavedIsNeitherReplacedNorDeleted) {
         // Replacing or deleting it anyway would lose the original; leaving it out would be a
         // partial install reported as done. The whole install is taken back and said so.
         EXPECT_EQ(outcome.kind, install::Outcome::Kind::Undone);
-        EXPECT_EQ(refusing.common_path(outcome.file), refusing.common_path(GamePath(5, "locked.dat")));
+        auto backslashes = [](std::string p) {
+            for (char& c : p) c = c == '/' ? '\\' : c;
+            return p;
+        };
+        EXPECT_EQ(backslashes(outcome.file), backslashes(GamePath(5, "locked.dat")));
         EXPECT_NE(install::OutcomeMessage(outcome).find("failed and was undone"), std::string::npos);
         EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), before);
         EXPECT_FALSE(sys.Exists(patches + "\\xwa-files.backup"));

@@ -115,7 +115,7 @@ TEST_F(PlainTargetTest, NothingGoesThroughALinkOrIntoAPipe) {
         EXPECT_EQ(outcome.kind, install::Outcome::Kind::Refused);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.detail, detail);
-        EXPECT_EQ(install::OutcomeMessage(outcome), install::ResultMessage(c.result, -1, detail));
+        EXPECT_EQ(install::OutcomeMessage(outcome), install::ResultMessage(c.result, -1, detail, entry));
         EXPECT_EQ(Everything(), before) << "a refusal changes nothing";
         os::Native().RemoveFile(patches + "\\" + entry);
     }

@@ -91,6 +91,12 @@ TEST_F(RecoveryTest, JournalNamingPathsItMayNotTouchIsSetAsideUnused) {
          "{outside}\\~ospS1.tmp"},
         {"scratch file taken for a game file", "committing", "change\t{game}\\~ospS1.tmp\t\n", "{game}\\~ospS1.tmp"},
         {"scratch folder outside", "prepared", "folder\t{outside}\n", "{outside}"},
+        {"folder to remove outside", "prepared", "new-folder\t{outside}\\made\n", "{outside}\\made"},
+        {"another game's folder", "prepared", "game-folder\t{outside}\n", "{outside}"},
+        {"a recorded folder reaching out", "committing", "installed\txwa-ship.backup\t1\t\t5\ncreated\t..\\Outside\n",
+         "..\\Outside"},
+        {"a recorded file reaching out", "committing", "installed\txwa-ship.backup\t1\t\t5\ndeleted\t../x.dat\t420\n",
+         "../x.dat"},
         {"backup archive outside", "committing", "", "{outside}\\victim.dat", "{outside}\\victim.dat"},
         {"backup archive below the patch folder", "committing", "", "{patches}\\sub\\xwa-ship.backup",
          "{patches}\\sub\\xwa-ship.backup"},
@@ -171,7 +177,7 @@ TEST_F(RecoveryTest, DamagedJournalIsSetAsideAndAnUnreadableOneKept) {
         EXPECT_EQ(install::OutcomeMessage(outcome),
                   "The record of an interrupted install or removal, " + os::Current().DisplayPath(Journal()) +
                       ", could not be read.\nIt is kept, and no install or removal can run until it can be read.\n\n" +
-                      install::ResultMessage(InstallResult::InterruptedPending, -1, ""));
+                      install::ResultMessage(InstallResult::InterruptedPending, -1, "", "xwa-next.ovx"));
         EXPECT_EQ(Everything(), before);
     }
     // Once it can be read, it is ended as it says: the install it records is undone.
@@ -200,6 +206,9 @@ TEST_F(RecoveryTest, JournalReadsBackAsWritten) {
     written.releases = {{5, INT32_MIN}};
     written.resetGame = 5;
     written.changes = {{GamePath(5, "ships.lst"), GamePath(5, "~ospS1.tmp")}, {GamePath(5, "gone.dat"), ""}};
+    written.gameFolder = Game(5);
+    written.newFolders = {GamePath(5, "New Folder")};
+    written.installed = {"xwa-odd.backup", INT64_MAX, "2026-01-02 03:04:05", 5, {"New Folder"}, {{"gone.dat", 0444}}};
     ASSERT_TRUE(install::WriteJournal(sys, settings, written));
     install::Journal read;
     ASSERT_EQ(install::ReadJournal(sys, settings, read), install::JournalRead::Read);
@@ -218,6 +227,14 @@ TEST_F(RecoveryTest, JournalReadsBackAsWritten) {
     EXPECT_EQ(read.changes[0].target, written.changes[0].target);
     EXPECT_EQ(read.changes[0].scratch, written.changes[0].scratch);
     EXPECT_EQ(read.changes[1].scratch, "");
+    EXPECT_EQ(read.gameFolder, written.gameFolder);
+    EXPECT_EQ(read.newFolders, written.newFolders);
+    EXPECT_EQ(read.installed.backup, written.installed.backup);
+    EXPECT_EQ(read.installed.sequence, written.installed.sequence);
+    EXPECT_EQ(read.installed.time, written.installed.time);
+    EXPECT_EQ(read.installed.game, written.installed.game);
+    EXPECT_EQ(read.installed.createdFolders, written.installed.createdFolders);
+    EXPECT_EQ(read.installed.deletedFiles, written.installed.deletedFiles);
     EXPECT_EQ(install::UntrustedPath(sys, settings, read), "");
 }
 

@@ -38,6 +38,7 @@ const char* NameOf(FaultCall call) {
         case kSetTime: return "set time";
         case kProfileWrite: return "write profile";
         case kLock: return "lock";
+        case kSetPermissions: return "set permissions";
     }
     return "call";
 }
@@ -122,6 +123,14 @@ bool FaultOs::CreateFolder(const std::string& path) {
 
 bool FaultOs::RemoveFile(const std::string& path) {
     return !Fails(kRemove, path) && target.RemoveFile(path);
+}
+
+bool FaultOs::RemoveFolder(const std::string& path) {
+    return !Fails(kRemove, path) && target.RemoveFolder(path);
+}
+
+bool FaultOs::SetPermissions(const std::string& path, uint32_t bits) {
+    return !Fails(kSetPermissions, path) && target.SetPermissions(path, bits);
 }
 
 bool FaultOs::MoveReplace(const std::string& from, const std::string& to) {

@@ -23,15 +23,16 @@ enum FaultCall : unsigned {
     kFlush = 1u << 4,       // File::Flush
     kClose = 1u << 5,       // File::Close of a file opened for writing
     kMove = 1u << 6,        // MoveReplace
-    kRemove = 1u << 7,      // RemoveFile
+    kRemove = 1u << 7,      // RemoveFile, RemoveFolder
     kMakeFolder = 1u << 8,  // CreateFolder
     kSetTime = 1u << 9,     // SetModifiedTime
     kProfileWrite = 1u << 10,  // WriteProfileString
     kLock = 1u << 11,       // OpenExclusive (fails as a lock file that cannot be made)
+    kSetPermissions = 1u << 12,  // SetPermissions
 };
 // Every call that changes the disk.
 inline constexpr unsigned kChanges = kOpenWrite | kWrite | kFlush | kClose | kMove | kRemove |
-                                     kMakeFolder | kSetTime | kProfileWrite | kLock;
+                                     kMakeFolder | kSetTime | kProfileWrite | kLock | kSetPermissions;
 
 struct FaultRule {
     unsigned calls = 0;     // the kinds counted
@@ -70,6 +71,8 @@ public:
                             const std::string& key, const std::string& value) override;
     bool CreateFolder(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
+    bool RemoveFolder(const std::string& path) override;
+    bool SetPermissions(const std::string& path, uint32_t bits) override;
     bool MoveReplace(const std::string& from, const std::string& to) override;
     bool SetModifiedTime(const std::string& path, const os::FileTime& time) override;
     std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override;
