@@ -92,7 +92,9 @@ TEST_F(FailureReportTest, FailedWritesAreReportedAndChangeNothing) {
         EngineOs(sys);
         EXPECT_FALSE(faults.Failed().empty()) << "the fault was met";
         EXPECT_EQ(outcome.kind, c.kind);
-        if (c.kind == Outcome::Kind::Refused) EXPECT_EQ(outcome.result, c.result);
+        if (c.kind == Outcome::Kind::Refused) {
+            EXPECT_EQ(outcome.result, c.result);
+        }
         EXPECT_EQ(install::OutcomeMessage(outcome), c.message);
         EXPECT_EQ(Everything(), before);
     }
