@@ -2,6 +2,11 @@
 # minizip compiled from the zlib source package that scripts/bootstrap unpacks under build/.
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
+# SHA-256 of game files: natively from nettle (Debian's nettle-dev); Windows has its own (CNG).
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+endif()
 
 # The fuzz build compiles minizip from source too, so that its code is instrumented.
 if(WIN32 OR OSP_FUZZ)

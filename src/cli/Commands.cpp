@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kExitStatuses =
     "Exit status:\n"
     "  0    done\n"
-    "  1-22 activate, install, remove, check: the install's result, as the window\n"
+    "  1-23 activate, install, remove, check: the install's result, as the window\n"
     "       reports it (message on standard error; 20 below is none of them):\n"
     "         1 package not found or not an archive    8 name outside the game folder\n"
     "         2 no usable install.cfg                  9 backup archive not creatable\n"
@@ -24,7 +24,9 @@ constexpr std::string_view kExitStatuses =
     "         6 data entry unreadable                 13 package says \"uninstall\"\n"
     "         7 game file not writable                14 name could mean two files\n"
     "        21 settings folder not writable          22 a device, pipe or socket\n"
-    "  1    readme: no read-me; pack, mkpatch: refused, or the output not written\n"
+    "        23 removal: game files changed since the install (--force removes)\n"
+    "  1    readme: no read-me; pack, mkpatch: refused, or the output not written;\n"
+    "       verify: a file differs from what the install left, or is missing\n"
     "  2    usage error (unknown command, wrong arguments, row or tab not 0 to 5)\n"
     "  20   install, remove: the package is not in the state the command needs;\n"
     "       activate: the package is installed (its list entry is the backup archive);\n"
@@ -42,7 +44,11 @@ constexpr std::string_view kRows =
     "installed is refused (exit 20) with their list: its removal ends by dropping the\n"      \
     "game's backup archives. With --with-dependants they are removed first, the newest\n"   \
     "first, each through its own backup archive, and each is printed as it goes; if one\n"  \
-    "cannot be removed, the base package stays installed.\n"
+    "cannot be removed, the base package stays installed.\n"                               \
+    "\n"                                                                                     \
+    "A removal puts back or deletes the game files its install changed. When one of them\n"  \
+    "was changed after the install (a game update, another program), the removal would\n"    \
+    "roll that change back: it is refused (exit 23) with the list, unless --force is given.\n"
 
 const std::vector<Command> kCommands = {
     {"folders", "", "print the six folders in force",
@@ -59,23 +65,23 @@ const std::vector<Command> kCommands = {
      "The list entry is what activate takes: the package file, or its backup archive\n"
      "when the package is installed.\n",
      1, RunList},
-    {"activate", "ENTRY [--with-dependants]", "install or remove, as a double-click does",
+    {"activate", "ENTRY [--with-dependants] [--force]", "install or remove, as a double-click does",
      "Does what a double-click on the row with list entry ENTRY does: a package file is\n"
      "installed, a backup archive (NAME.backup) removes its package again. The package\n"
      "file of an installed package is refused (exit 20): installing it again would\n"
      "replace the backup archive that its removal needs.\n"
      "On a terminal the status and a progress bar are shown on standard error.\n"
      "\n" ORVA_DEPENDANTS_HELP,
-     1, RunActivate, "--with-dependants"},
+     1, RunActivate, {"--with-dependants", "--force"}},
     {"install", "NAME", "install a package that is not installed",
      "Installs the package NAME (its file name in the patch folder, \".ovx\" may be left\n"
      "out). Exit 20 when it is already installed.\n",
      1, RunInstallCommand},
-    {"remove", "NAME [--with-dependants]", "remove an installed package",
+    {"remove", "NAME [--with-dependants] [--force]", "remove an installed package",
      "Removes the package NAME by running its backup archive. Exit 20 when it is not\n"
      "installed.\n"
      "\n" ORVA_DEPENDANTS_HELP,
-     1, RunRemove, "--with-dependants"},
+     1, RunRemove, {"--with-dependants", "--force"}},
     {"readme", "ENTRY", "print a package's read-me",
      "Prints the read-me (\"readme.txt\") of the package behind list entry ENTRY, byte for\n"
      "byte, to standard output; for a backup archive that of its package. Exit 1 when\n"
@@ -102,6 +108,26 @@ const std::vector<Command> kCommands = {
      "files must have the same size. Nearby changes share one record; at most 32767\n"
      "records.\n",
      3, RunMkpatch},
+    {"status", "", "list every installed package of all six tabs",
+     "Prints one line per installed package, sorted by game, then by the order of the\n"
+     "installs: tab, display name, list entry, slot (\"-\" for none), installed at (local\n"
+     "time), files changed, separated by tabs. A package installed before the record of\n"
+     "installs was kept shows its backup archive's file time, marked \"(backup file time)\".\n",
+     0, RunStatus},
+    {"log", "[-n N]", "print the history of installs and removals",
+     "Prints the history log, oldest first, or its last N lines: local time, operation\n"
+     "(install, removal, dependant removal, recovery), list entry, outcome (committed,\n"
+     "undone with the cause, refused with the result number and message), files changed,\n"
+     "separated by tabs.\n",
+     0, RunLog, {}, 2},
+    {"verify", "[ENTRY | --all]", "check that the game folders still hold what installs left",
+     "Compares the game files that the install of ENTRY (a package or its backup archive;\n"
+     "every installed package without ENTRY or with --all) left with the fingerprint taken\n"
+     "when it committed: size and SHA-256 of every file it created, replaced, patched or\n"
+     "rewrote. Prints \"intact\" per package, or each file that differs or is missing;\n"
+     "\"no fingerprint\" for an install made before fingerprints were kept. Exit 1 when a\n"
+     "file differs or is missing, 20 when ENTRY is not installed.\n",
+     0, RunVerify, {"--all"}, 1},
 };
 
 const Command* Find(std::string_view name) {
@@ -148,6 +174,10 @@ bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"
 }  // namespace
 
 const std::vector<Command>& Commands() { return kCommands; }
+
+bool HasOption(const Arguments& args, std::string_view option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+}
 
 void ReportError(const std::string& text) { std::fprintf(stderr, "orva: %s\n", text.c_str()); }
 
@@ -208,12 +238,18 @@ int RunProgram(int argc, char** argv) {
         CommandHelp(*c, stdout);
         return kExitOk;
     }
-    auto option = c->option.empty() ? rest.end() : std::find(rest.begin(), rest.end(), c->option);
-    const bool optionGiven = option != rest.end();
-    if (optionGiven) rest.erase(option);
-    if (rest.size() != c->argumentCount) {
-        return UsageError(std::string(c->name) + " takes " + std::to_string(c->argumentCount) +
-                              " argument" + (c->argumentCount == 1 ? "" : "s"),
+    std::vector<std::string_view> given;
+    for (std::string_view option : c->options) {
+        auto found = std::find(rest.begin(), rest.end(), option);
+        if (found == rest.end()) continue;
+        rest.erase(found);
+        given.push_back(option);
+    }
+    if (rest.size() < c->argumentCount || rest.size() > c->argumentCount + c->optionalCount) {
+        std::string count = std::to_string(c->argumentCount);
+        if (c->optionalCount > 0) count += " to " + std::to_string(c->argumentCount + c->optionalCount);
+        return UsageError(std::string(c->name) + " takes " + count + " argument" +
+                              (c->argumentCount + c->optionalCount == 1 ? "" : "s"),
                           c);
     }
     // An install or removal that was interrupted (a crash, a power cut) is finished or undone
@@ -223,7 +259,7 @@ int RunProgram(int argc, char** argv) {
         std::string told = install::RecoverInterrupted(settings);
         if (!told.empty()) ReportError(told);
     }
-    if (optionGiven) rest.emplace_back(c->option);
+    for (std::string_view option : given) rest.emplace_back(option);
     return c->run(rest);
 }
 

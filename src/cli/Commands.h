@@ -18,6 +18,7 @@ inline constexpr int kExitWrongState = 20;  // install, remove: the package is n
                                             // a base package's removal that would take others
 inline constexpr int kExitUndone = 30;      // a step or write failed; the operation was undone
 inline constexpr int kExitUnfinished = 31;  // committing was cut short; the next start finishes it
+inline constexpr int kExitDiffers = 1;      // verify: a file differs or is missing
 
 using Arguments = std::vector<std::string>;
 
@@ -28,9 +29,15 @@ struct Command {
     std::string_view help;       // the rest of "orva help NAME"
     size_t argumentCount;
     int (*run)(const Arguments& args);
-    // The one option the command takes, if any; given anywhere, it is handed to run last.
-    std::string_view option = {};
+    // The options the command takes, if any; those given (anywhere) are handed to run after
+    // the arguments, in this order.
+    std::vector<std::string_view> options = {};
+    // Arguments that may follow the argumentCount required ones.
+    size_t optionalCount = 0;
 };
+
+// Whether args (as handed to run) holds option.
+bool HasOption(const Arguments& args, std::string_view option);
 
 const std::vector<Command>& Commands();
 
@@ -49,7 +56,7 @@ int ReportOutcome(const install::Outcome& outcome);
 bool ParseRow(const std::string& text, int& row);
 
 // The commands, one function each (FolderCommands.cpp, InstallCommands.cpp,
-// CheckCommand.cpp, AuthorCommands.cpp).
+// CheckCommand.cpp, AuthorCommands.cpp, StatusCommands.cpp).
 int RunFolders(const Arguments& args);
 int RunSetFolder(const Arguments& args);
 int RunList(const Arguments& args);
@@ -58,6 +65,9 @@ int RunActivate(const Arguments& args);
 int RunInstallCommand(const Arguments& args);
 int RunRemove(const Arguments& args);
 int RunCheck(const Arguments& args);
+int RunStatus(const Arguments& args);
+int RunLog(const Arguments& args);
+int RunVerify(const Arguments& args);
 int RunPack(const Arguments& args);
 int RunMkpatch(const Arguments& args);
 

@@ -33,6 +33,7 @@ bool IsInstalled(const std::string& packageName) {
 }
 
 constexpr std::string_view kWithDependants = "--with-dependants";
+constexpr std::string_view kForce = "--force";
 
 // What a double-click runs; with dependants, the window's Yes to its question before the
 // removal of a base package.
@@ -41,7 +42,8 @@ int Activate(const std::string& entry, const Arguments& args) {
     install::Installer installer(writer);
     TerminalView view(stderr, StderrIsTerminal());
     install::ActivateOptions options;
-    options.withDependants = args.size() > 1 && args.back() == kWithDependants;
+    options.withDependants = HasOption(args, kWithDependants);
+    options.acceptChangedFiles = HasOption(args, kForce);
     options.dependantRemoved = [&](const install::Outcome& removed) {
         if (!removed.Succeeded()) return;
         view.Finish();
@@ -53,6 +55,9 @@ int Activate(const std::string& entry, const Arguments& args) {
     const int status = ReportOutcome(outcome);
     if (outcome.result == install::InstallResult::DependantsInstalled) {
         ReportError("give " + std::string(kWithDependants) + " to remove them first, the newest first");
+    }
+    if (outcome.result == install::InstallResult::ChangedSinceInstall) {
+        ReportError("give " + std::string(kForce) + " to remove it anyway");
     }
     return status;
 }

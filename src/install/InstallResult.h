@@ -42,6 +42,9 @@ enum class InstallResult : int {
     SettingsNotWritable = 21,
     // A file the package would change (detail) is a device, a pipe or a socket.
     NotAFile = 22,
+    // A removal would put back or delete game files that were changed after the install (by a
+    // game update, another program or a hand edit). detail: ChangedFilesText.
+    ChangedSinceInstall = 23,
     // Another install or removal is running (in this process or another one); the request was
     // not carried out.
     Busy = 100,
@@ -74,6 +77,7 @@ struct Outcome {
     std::string file;        // Undone, LeftForRecovery: the file that failed
     std::string cause;       // and what went wrong with it
     std::string recovery;    // an interrupted earlier operation that was ended first, if any
+    int filesChanged = 0;    // Committed, LeftForRecovery: the game files it changed
     // The removal of a base package that stopped at this outcome, the removal of one of the
     // packages it removes first; the base package stays installed.
     std::string stoppedBase;
@@ -101,6 +105,7 @@ struct Recovered {
     std::string package;
     std::string file;
     std::string aside;
+    int filesChanged = 0;  // Completed: the game files its commit changed
 };
 std::string RecoveryMessage(const Recovered& recovered);
 

@@ -1,10 +1,14 @@
 #include "install/Installer.h"
 
+#include "common/Ascii.h"
 #include "install/BaseRemoval.h"
 #include "install/DataEntries.h"
+#include "install/Fingerprint.h"
+#include "install/History.h"
 #include "install/InstallDriver.h"
 #include "install/ScriptWalk.h"
 #include "install/StepContext.h"
+#include "platform/Names.h"
 
 namespace install {
 
@@ -30,7 +34,7 @@ void Installer::Close() {
     opened = false;
 }
 
-InstallResult Installer::Prepare(View& view, const std::string& packageName) {
+InstallResult Installer::Prepare(View& view, const std::string& packageName, bool acceptChangedFiles) {
     if (busy) return InstallResult::Busy;
     Close();
     script.Reset();
@@ -50,6 +54,17 @@ InstallResult Installer::Prepare(View& view, const std::string& packageName) {
     if (InstallResult r = preparation.Run(packageName, prepared, detail); r != InstallResult::Ready) {
         operation.reset();
         return r;
+    }
+    // A removal puts back what was saved at the install: a file changed since (a game update,
+    // another program) would be rolled back without a word.
+    if (prepared.removal && !acceptChangedFiles) {
+        const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, packageName);
+        if (!changed.empty()) {
+            detail = ChangedFilesText(packageName, changed);
+            reader.Close();
+            operation.reset();
+            return InstallResult::ChangedSinceInstall;
+        }
     }
     opened = true;
     if (InstallResult r = operation->Begin(prepared, writer, detail); r != InstallResult::Ready) {
@@ -158,6 +173,7 @@ Outcome Installer::RunInstall(View& view) {
         outcome.file = context.failure.file;
         outcome.cause = context.failure.what;
     }
+    outcome.filesChanged = operation->FilesChanged();
     operation.reset();
 
     view.SetProgress(0);
@@ -180,8 +196,8 @@ void Installer::FinishInstall() {
 
 namespace {
 
-Outcome ActivateOne(Installer& installer, View& view, const std::string& listEntry) {
-    const InstallResult result = installer.Prepare(view, listEntry);
+Outcome ActivateOne(Installer& installer, View& view, const std::string& listEntry, bool acceptChangedFiles) {
+    const InstallResult result = installer.Prepare(view, listEntry, acceptChangedFiles);
     if (result != InstallResult::Ready) {
         Outcome refused;
         refused.result = result;
@@ -197,13 +213,25 @@ Outcome ActivateOne(Installer& installer, View& view, const std::string& listEnt
     return outcome;
 }
 
+// The operation a list entry names, for the history: a backup archive is removed.
+std::string OperationOf(const std::string& listEntry, const Outcome& outcome) {
+    return outcome.removal || common::EndsWithNoCase(listEntry, platform::kBackupExtension) ? "removal" : "install";
+}
+
+void Note(Installer& installer, const Outcome& outcome, const std::string& operation) {
+    // The log serves the player's memory; an operation is not undone or reported failed
+    // because its line could not be written.
+    AppendHistory(installer.Files(), installer.Settings(), HistoryOf(outcome, operation));
+}
+
 }  // namespace
 
 Outcome Activate(Installer& installer, View& view, const std::string& listEntry, const ActivateOptions& options) {
     if (options.withDependants) {
         const RemovalPlan plan = PlanRemoval(installer.Files(), installer.Settings(), listEntry);
         for (const std::string& dependant : plan.dependants) {
-            Outcome outcome = ActivateOne(installer, view, dependant);
+            Outcome outcome = ActivateOne(installer, view, dependant, options.acceptChangedFiles);
+            Note(installer, outcome, "dependant removal");
             if (options.dependantRemoved) options.dependantRemoved(outcome);
             if (!outcome.Succeeded()) {
                 outcome.stoppedBase = listEntry;
@@ -211,7 +239,23 @@ Outcome Activate(Installer& installer, View& view, const std::string& listEntry,
             }
         }
     }
-    return ActivateOne(installer, view, listEntry);
+    Outcome outcome = ActivateOne(installer, view, listEntry, options.acceptChangedFiles);
+    Note(installer, outcome, OperationOf(listEntry, outcome));
+    return outcome;
+}
+
+std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Settings& settings,
+                                              const std::string& listEntry, bool withDependants) {
+    std::vector<std::string> texts;
+    if (!common::EndsWithNoCase(listEntry, platform::kBackupExtension)) return texts;
+    std::vector<std::string> removed;
+    if (withDependants) removed = PlanRemoval(sys, settings, listEntry).dependants;
+    removed.push_back(listEntry);
+    for (const std::string& backup : removed) {
+        const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, backup);
+        if (!changed.empty()) texts.push_back(ChangedFilesText(backup, changed));
+    }
+    return texts;
 }
 
 }  // namespace install

@@ -40,7 +40,9 @@ public:
 
     // Opens the package (or backup archive) named packageName in the patch folder and tests
     // it; on Ready the operation has begun: slots claimed, the backup archive open.
-    InstallResult Prepare(View& view, const std::string& packageName);
+    // A removal whose game files were changed since the install (Fingerprint.h) is refused
+    // with ChangedSinceInstall unless acceptChangedFiles is set.
+    InstallResult Prepare(View& view, const std::string& packageName, bool acceptChangedFiles = false);
     // Every test of Prepare, but nothing is locked, claimed, released or written: what an
     // install would answer, for a package's author. FinishInstall closes the package.
     InstallResult PrepareDryRun(const std::string& packageName);
@@ -89,10 +91,20 @@ struct ActivateOptions {
     bool withDependants = false;
     // Told how the removal of each of them ended, in turn.
     std::function<void(const Outcome&)> dependantRemoved;
+    // A removal goes ahead also when game files it puts back or deletes were changed after
+    // the install; without it such a removal is refused (ChangedSinceInstall).
+    bool acceptChangedFiles = false;
 };
 
+// What a removal of listEntry (with its dependants first when withDependants) would lose: for
+// each package whose game files were changed since its install, ChangedFilesText. Empty when
+// nothing was changed, or when listEntry is no removal.
+std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Settings& settings,
+                                              const std::string& listEntry, bool withDependants);
+
 // A double-click on the list entry listEntry (a package or a backup archive): the whole install
-// or removal, and how it ended. With dependants to remove first, the first of them that cannot
+// or removal, and how it ended; each install or removal that starts leaves its line in the
+// history log (History.h). With dependants to remove first, the first of them that cannot
 // be removed ends it: its outcome is answered, with stoppedBase naming listEntry.
 Outcome Activate(Installer& installer, View& view, const std::string& listEntry,
                  const ActivateOptions& options = {});

@@ -6,6 +6,8 @@
 
 #include "common/Ascii.h"
 #include "install/FieldLines.h"
+#include "install/Fingerprint.h"
+#include "install/History.h"
 #include "install/InstallResult.h"
 #include "os/Os.h"
 #include "package/EntryNames.h"
@@ -228,6 +230,10 @@ std::string UntrustedPath(os::Os& sys, const platform::Settings& settings, const
 }
 
 void ResetPlatform(os::Os& sys, const platform::Settings& settings, int game) {
+    // The fingerprints of the backups it takes go with them.
+    for (const std::string& backup : slots::PlatformBackups(sys, settings, game)) {
+        sys.RemoveFile(FingerprintPath(settings, backup));
+    }
     slots::DeletePlatformBackups(sys, settings, game);
     slots::SlotTable(settings, sys).Reset(game);
 }
@@ -323,6 +329,8 @@ bool UpdateRecord(os::Os& sys, const platform::Settings& settings, const Journal
 bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& j) {
     bool all = RemoveScratchFiles(sys, j.folders);
     if (!j.backupScratch.empty() && sys.Exists(j.backupScratch)) all = sys.RemoveFile(j.backupScratch) && all;
+    // The fingerprints it staged go with the backup archive's scratch file.
+    all = DiscardFingerprints(sys, settings) && all;
     slots::SlotTable table(settings, sys);
     for (const auto& [game, slot] : j.claims) {
         std::string owner;
@@ -353,9 +361,16 @@ CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Jour
         }
         os::SyncFolder(FolderOf(j.backupPath));
     }
-    bool all = ApplyChanges(sys, j.changes);
+    // Then the fingerprints it staged (none from a version that kept none, or when an earlier
+    // try moved them already).
+    bool all = CommitFingerprints(sys, settings);
+    if (all) all = ApplyChanges(sys, j.changes);
     if (all) all = RemoveScratchFiles(sys, j.folders);
     if (all) all = UpdateRecord(sys, settings, j);
+    if (all && j.removal && !j.installed.backup.empty()) {
+        const std::string sidecar = FingerprintPath(settings, j.installed.backup);
+        if (sys.KindOf(sidecar) != os::PathKind::Missing) all = sys.RemoveFile(sidecar);
+    }
     if (all && j.removal) {
         slots::SlotTable table(settings, sys);
         for (const auto& [game, slot] : j.releases) all = table.Release(game, slot) && all;
@@ -419,7 +434,10 @@ std::optional<Recovered> Recover(os::Os& sys, const platform::Settings& settings
                 return r;
             }
             switch (Commit(sys, settings, j)) {
-                case CommitOutcome::Done: r.end = Recovered::End::Completed; break;
+                case CommitOutcome::Done:
+                    r.end = Recovered::End::Completed;
+                    r.filesChanged = static_cast<int>(j.changes.size());
+                    break;
                 case CommitOutcome::Undone: r.end = Recovered::End::Undone; break;
                 case CommitOutcome::Unfinished: r.end = Recovered::End::NotEndedYet; break;
             }
@@ -443,7 +461,11 @@ std::string RecoverHeld(os::Os& sys, const platform::Settings& settings, bool& p
     // Whatever is still there keeps every new operation out: a new journal never takes the
     // place of one that was not ended.
     pending = sys.KindOf(JournalPath(settings)) != os::PathKind::Missing;
-    return r ? RecoveryMessage(*r) : std::string();
+    if (!r) return {};
+    HistoryLine line = HistoryOf(*r);
+    line.filesChanged = r->filesChanged;
+    AppendHistory(sys, settings, line);  // a log that cannot be written does not stop the start
+    return RecoveryMessage(*r);
 }
 
 }  // namespace install

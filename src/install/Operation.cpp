@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "install/Fingerprint.h"
 #include "install/InstallRecord.h"
 #include "os/Os.h"
 #include "platform/Names.h"
@@ -123,6 +124,12 @@ bool Operation::Seal(StepFailure& failure) {
         if (failure.Empty()) failure = {journal.gameFolder, "could not be given its files' permissions"};
     }
     if (sealed && !journal.removal) NoteInstall();
+    // The fingerprints of what the operation leaves are on the disk before the commit, like
+    // the backup archive; the commit gives them their names.
+    if (sealed && !StageFingerprints(changes)) {
+        sealed = false;
+        failure = {FingerprintPath(settings, journal.installed.backup), "could not be written"};
+    }
     if (sealed) {
         // The backup archive is complete and flushed, every change is staged: from the moment
         // the journal says so, an interruption is finished at the next start instead of undone.
@@ -155,8 +162,29 @@ void Operation::NoteInstall() {
     if (sys.GetModifiedTime(journal.backupScratch, written)) entry.time = RecordTime(written);
 }
 
+bool Operation::StageFingerprints(const std::vector<StagedChange>& changes) {
+    // Every staged file is read once for its digest.
+    std::map<std::string, FileAfter> after;
+    Fingerprint own;
+    own.backup = journal.installed.backup;
+    own.game = journal.installed.game;
+    const std::string prefix = journal.gameFolder + "\\";
+    for (const StagedChange& c : changes) {
+        FileAfter& state = after[StagingOs::PathKey(c.target)];
+        state.deleted = c.scratch.empty();
+        if (state.deleted) continue;  // nothing of it is left to check
+        if (!os::HashFile(sys, c.scratch, state.size, state.sha256)) return false;
+        own.files.push_back({c.target.substr(prefix.size()), !sys.Exists(c.target), state.size, state.sha256});
+    }
+    // A removal's own fingerprint goes at the commit; those of the others it changed are
+    // brought up to date, as are those an install changes.
+    if (!StageUpdatedFingerprints(sys, settings, after, own.backup)) return false;
+    return journal.removal || StageFingerprint(sys, settings, own);
+}
+
 CommitOutcome Operation::Commit() {
     // What Commit cannot finish now, the next start finishes.
+    filesChanged = static_cast<int>(journal.changes.size());
     CommitOutcome outcome = install::Commit(sys, settings, journal);
     journalWritten = false;
     staging.reset();

@@ -51,9 +51,12 @@ public:
     void Unlock() { lock.reset(); }
 
     const std::string& BackupPath() const { return journal.backupPath; }
+    // The number of game files the committed operation changed.
+    int FilesChanged() const { return filesChanged; }
 
 private:
     void NoteInstall();
+    bool StageFingerprints(const std::vector<StagedChange>& changes);
 
     os::Os& sys;
     const platform::Settings& settings;
@@ -62,6 +65,7 @@ private:
     bool journalWritten = false;
     std::unique_ptr<StagingOs> staging;
     std::map<std::string, uint32_t> restoredBits;  // a removal's: files its install deleted
+    int filesChanged = 0;
 };
 
 }  // namespace install

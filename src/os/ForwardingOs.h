@@ -61,6 +61,8 @@ public:
     }
     bool ThreadEnded(Thread* thread) override { return target.ThreadEnded(thread); }
     void CloseThread(Thread* thread) override { target.CloseThread(thread); }
+    std::unique_ptr<Sha256> NewSha256() override { return target.NewSha256(); }
+    FileTime LocalTime() override { return target.LocalTime(); }
     uint32_t TickCount() override { return target.TickCount(); }
     void Sleep(uint32_t milliseconds) override { target.Sleep(milliseconds); }
     std::string DisplayPath(const std::string& path) override { return target.DisplayPath(path); }

@@ -33,6 +33,30 @@ bool WriteWholeFile(Os& sys, const std::string& path, const std::string& data) {
     return file->Close() && written;
 }
 
+bool HashFile(Os& sys, const std::string& path, int64_t& size, std::string& hexDigest) {
+    size = 0;
+    hexDigest.clear();
+    auto file = sys.Open(path, OpenMode::Read);
+    auto hash = sys.NewSha256();
+    if (!file || !hash) return false;
+    std::string buffer(64 * 1024, '\0');
+    for (;;) {
+        const int64_t got = file->Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (!hash->Update(buffer.data(), static_cast<size_t>(got))) return false;
+        size += got;
+    }
+    const std::string digest = hash->Finish();
+    if (digest.size() != 32) return false;
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char c : digest) {
+        hexDigest += kHex[c >> 4];
+        hexDigest += kHex[c & 15];
+    }
+    return true;
+}
+
 namespace {
 
 size_t NameStart(const std::string& path) {

@@ -82,6 +82,17 @@ struct FileTime {
     int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// SHA-256 from the system's own crypto provider (CNG on Windows, a system library on POSIX):
+// bytes go in piece by piece, the 32-byte digest comes out once.
+class Sha256 {
+public:
+    virtual ~Sha256() = default;
+    // False when the provider refused the bytes; the digest is then of no use.
+    virtual bool Update(const void* data, size_t size) = 0;
+    // The digest (32 bytes), empty when the provider failed at any point.
+    virtual std::string Finish() = 0;
+};
+
 class Os {
 public:
     virtual ~Os() = default;
@@ -145,6 +156,11 @@ public:
     virtual bool ThreadEnded(Thread* thread) = 0;
     virtual void CloseThread(Thread* thread) = 0;
 
+    // A new SHA-256 computation; null when the system's provider cannot be had.
+    virtual std::unique_ptr<Sha256> NewSha256() = 0;
+
+    // The wall clock in local time, to the second.
+    virtual FileTime LocalTime() = 0;
     // Milliseconds since some start, 32-bit and wrapping.
     virtual uint32_t TickCount() = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
@@ -225,6 +241,10 @@ bool ReplaceWholeFile(Os& sys, const std::string& path, const std::string& data)
 inline bool ReplaceWholeFile(const std::string& path, const std::string& data) {
     return ReplaceWholeFile(Current(), path, data);
 }
+
+// The size of the file at path and the SHA-256 of its bytes in lower-case hex, read through
+// sys; false when it cannot be opened or read or the digest cannot be had.
+bool HashFile(Os& sys, const std::string& path, int64_t& size, std::string& hexDigest);
 
 // Names of the program's own scratch files begin with this, wherever they stand.
 inline constexpr const char* kScratchPrefix = "~osp";

@@ -107,14 +107,20 @@ TEST_F(BaseRemovalTest, WithoutConsentNothingChanges) {
     for (const char* package : {"orva-xwa-base.ovx", "xwa-Blue_Wing.ovx", "xwa-Paint.ovx"}) {
         ASSERT_EQ(Toggle(package), InstallResult::Ready) << package;
     }
-    const auto before = ContentSnapshot(sys.root.Path());
+    auto before = ContentSnapshot(sys.root.Path());
     const install::Outcome outcome = Run("orva-xwa-base.backup");
     EXPECT_EQ(outcome.kind, install::Outcome::Kind::Refused);
     EXPECT_EQ(outcome.result, InstallResult::DependantsInstalled);
     EXPECT_EQ(install::OutcomeMessage(outcome),
               "Removing orva-xwa-base also removes these patches of X-wing Alliance:\nPaint\nBlue Wing\n"
               "Nothing was changed.");
-    EXPECT_EQ(ContentSnapshot(sys.root.Path()), before);
+    // The history log gains the refusal; nothing else changes.
+    auto after = ContentSnapshot(sys.root.Path());
+    const std::string log = "AppData/Tolvenar/ORVA/ORVA.history";
+    EXPECT_NE(after[log].find("\tremoval\torva-xwa-base.backup\trefused (15): "), std::string::npos) << after[log];
+    after.erase(log);
+    before.erase(log);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(BaseRemovalTest, ADependantThatCannotBeRemovedStopsTheRemoval) {

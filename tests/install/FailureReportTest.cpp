@@ -34,6 +34,7 @@ protected:
                                            std::pair{installer->Settings().SettingsFolder(), "settings/"}}) {
             for (auto& [rel, data] : testing_support::ContentSnapshot(folder)) all[name + rel] = data;
         }
+        all.erase("settings/ORVA.history");  // the failure leaves its line there
         return all;
     }
 };

@@ -45,6 +45,7 @@ protected:
                                            std::pair{installer->Settings().SettingsFolder(), "settings/"}}) {
             for (auto& [rel, data] : testing_support::Snapshot(folder)) all[name + rel] = data;
         }
+        all.erase("settings/ORVA.history");  // every operation, a refusal too, leaves its line
         return all;
     }
 
@@ -177,7 +178,10 @@ TEST_F(InstallTest, LinkEntriesOfAPackageArePlainFiles) {
     EXPECT_EQ(GameFile(5, "shortcut.opt"), "../Outside/victim.dat");
     testing_support::WriteFile(GamePath(5, "shortcut.opt"), "changed by the player");
     EXPECT_EQ(testing_support::ReadFile(outside + "\\victim.dat"), "outside");
-    ASSERT_EQ(Activate("xwa-link.backup"), InstallResult::Ready);
+    // The player's change is rolled back only when asked for.
+    install::ActivateOptions anyway;
+    anyway.acceptChangedFiles = true;
+    ASSERT_TRUE(install::Activate(*installer, view, "xwa-link.backup", anyway).Succeeded());
     EXPECT_EQ(sys.KindOf(GamePath(5, "shortcut.opt")), os::PathKind::Missing);
     EXPECT_EQ(testing_support::Snapshot(outside), (std::map<std::string, std::string>{{"victim.dat", "outside"}}));
 }

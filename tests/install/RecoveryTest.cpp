@@ -51,6 +51,7 @@ protected:
               std::pair{settings.SettingsFolder(), "settings/"}}) {
             for (auto& [rel, data] : testing_support::Snapshot(folder)) all[name + rel] = data;
         }
+        all.erase("settings/ORVA.history");  // every recovery leaves its line there
         return all;
     }
 

@@ -17,6 +17,7 @@
 #include "os/HeldFile.h"
 #include "os/Os.h"
 #include "os/ProfileText.h"
+#include "os/SystemHash.h"
 #include "os/posix/PosixPath.h"
 #include "os/posix/WinePrefix.h"
 
@@ -352,6 +353,15 @@ public:
         if (!thread) return;
         pthread_join(thread->id, nullptr);
         delete thread;
+    }
+
+    std::unique_ptr<Sha256> NewSha256() override { return SystemSha256(); }
+
+    FileTime LocalTime() override {
+        const time_t now = time(nullptr);
+        struct tm local {};
+        localtime_r(&now, &local);
+        return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
     }
 
     uint32_t TickCount() override {

@@ -7,6 +7,7 @@
 
 #include "os/HeldFile.h"
 #include "os/Os.h"
+#include "os/SystemHash.h"
 
 namespace os {
 
@@ -314,6 +315,12 @@ public:
         delete thread;
     }
 
+    std::unique_ptr<Sha256> NewSha256() override { return SystemSha256(); }
+    FileTime LocalTime() override {
+        SYSTEMTIME t{};
+        GetLocalTime(&t);
+        return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+    }
     uint32_t TickCount() override { return GetTickCount(); }
     void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
 };
