@@ -11,6 +11,8 @@
 #define IDI_PROGRAM 105
 #define IDD_DIRECTORIES 106
 #define IDD_README 107
+#define IDD_INSTALLED 120
+#define IDD_HISTORY 121
 
 /* Main window. The status bar and its progress bar are made at run time. */
 #define IDC_BANNER 1002
@@ -27,6 +29,10 @@
 
 /* Readme viewer. */
 #define IDC_README_TEXT 1015
+
+/* "Installed patches" and "History": one table each. */
+#define IDC_INSTALLED_LIST 1030
+#define IDC_HISTORY_LIST 1031
 
 /* Directories dialog: path fields and Browse buttons. The platform table's rows carry them,
    and the dialog code takes them from there. */
@@ -48,3 +54,5 @@
 #define IDM_ABOUT 40006
 #define IDM_PREFERENCES 40007
 #define IDM_CONTENTS 40009
+#define IDM_INSTALLED 40020
+#define IDM_HISTORY 40021

@@ -116,10 +116,11 @@ HistoryLine HistoryOf(const Outcome& outcome, const std::string& operation) {
                         OneLine(ResultMessage(outcome.result, outcome.slot, outcome.detail, outcome.package));
             break;
         case Outcome::Kind::Undone:
-            h.outcome = "undone: " + OneLine(outcome.file + " " + outcome.cause);
+            h.outcome = "undone: " + OneLine(os::Current().DisplayPath(outcome.file) + " " + outcome.cause);
             break;
         case Outcome::Kind::LeftForRecovery:
-            h.outcome = "unfinished, finished at the next start: " + OneLine(outcome.file + " " + outcome.cause);
+            h.outcome = "unfinished, finished at the next start: " +
+                        OneLine(os::Current().DisplayPath(outcome.file) + " " + outcome.cause);
             h.filesChanged = outcome.filesChanged;
             break;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "install/DiskNames.h"
 #include "install/Fingerprint.h"
 #include "install/InstallRecord.h"
 #include "os/Os.h"
@@ -169,12 +170,16 @@ bool Operation::StageFingerprints(const std::vector<StagedChange>& changes) {
     own.backup = journal.installed.backup;
     own.game = journal.installed.game;
     const std::string prefix = journal.gameFolder + "\\";
+    DiskNames names(sys);
     for (const StagedChange& c : changes) {
         FileAfter& state = after[StagingOs::PathKey(c.target)];
         state.deleted = c.scratch.empty();
         if (state.deleted) continue;  // nothing of it is left to check
         if (!os::HashFile(sys, c.scratch, state.size, state.sha256)) return false;
-        own.files.push_back({c.target.substr(prefix.size()), !sys.Exists(c.target), state.size, state.sha256});
+        // Named as the game folder spells it (scripts name files in lower case).
+        std::string rel = c.target.substr(prefix.size());
+        if (DiskNames::Resolved found; names.Resolve(journal.gameFolder, rel, found)) rel = found.onDisk;
+        own.files.push_back({rel, !sys.Exists(c.target), state.size, state.sha256});
     }
     // A removal's own fingerprint goes at the commit; those of the others it changed are
     // brought up to date, as are those an install changes.

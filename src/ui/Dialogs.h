@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/Program.h"
 #include "ui/WinUi.h"
@@ -25,6 +26,15 @@ INT_PTR CALLBACK ReadmeDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Where the three links lead.
 extern const char* const kAboutLinkTargets[kAboutLinkCount];
+
+// "Installed patches" (template 120) and "History" (template 121): every installed package
+// of the six tabs, and the history log, newest last; a Close button. Creation parameter: the
+// Program (its listSettings).
+INT_PTR CALLBACK InstalledDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK HistoryDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Their tables' rows, cell by cell, as the dialogs show them.
+std::vector<std::vector<std::string>> InstalledRows(const platform::Settings& settings);
+std::vector<std::vector<std::string>> HistoryRows(const platform::Settings& settings);
 
 // Creates one of the dialogs above, owned by owner, and shows it; null when it failed.
 HWND OpenDialog(Program& program, HWND owner, int templateId, DLGPROC procedure);

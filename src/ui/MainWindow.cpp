@@ -124,6 +124,17 @@ void MainWindow::OnListDoubleClick() {
         if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
         options.withDependants = true;
     }
+    // A removal that would roll back what a game update or another program changed since
+    // the install goes ahead only when the player says so.
+    const std::vector<std::string> changes = install::ChangesBeforeRemoval(
+        program.installer.Files(), program.installer.Settings(), entry, options.withDependants);
+    if (!changes.empty()) {
+        std::string question;
+        for (const std::string& text : changes) question += (question.empty() ? "" : "\n") + text;
+        question += " Remove anyway?";
+        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+        options.acceptChangedFiles = true;
+    }
     const install::Outcome outcome = install::Activate(program.installer, *this, entry, options);
     // A removal or install that ran, even one that was undone, may have changed the list.
     if (outcome.kind != install::Outcome::Kind::Refused) FillPatchList(window, program);
@@ -164,6 +175,12 @@ void MainWindow::OnCommand(int id) {
         break;
     case IDM_PREFERENCES:
         OpenDialog(program, window, IDD_DIRECTORIES, DirectoriesDialogProc);
+        break;
+    case IDM_INSTALLED:
+        OpenDialog(program, window, IDD_INSTALLED, InstalledDialogProc);
+        break;
+    case IDM_HISTORY:
+        OpenDialog(program, window, IDD_HISTORY, HistoryDialogProc);
         break;
     case IDM_CONTENTS:
         ShellOpen(window, kHelpFile, SW_SHOW);

@@ -15,7 +15,10 @@ namespace {
 struct State {
     std::map<std::string, std::string> game, patches;
     std::string slots;
-    bool operator==(const State& o) const { return game == o.game && patches == o.patches && slots == o.slots; }
+    std::map<std::string, std::string> fingerprints;  // scratch files included
+    bool operator==(const State& o) const {
+        return game == o.game && patches == o.patches && slots == o.slots && fingerprints == o.fingerprints;
+    }
 };
 
 // Game-like bytes: records, runs and noise.
@@ -39,8 +42,12 @@ class KillTest : public CliTest {
 protected:
     State Now() {
         std::string slots = SlotFile(5);
+        std::map<std::string, std::string> fingerprints;
+        for (auto& [name, data] : testing_support::Snapshot(settingsFolder)) {
+            if (name.find(".fingerprint") != std::string::npos) fingerprints[name] = data;
+        }
         return {testing_support::ContentSnapshot(Game(5)), testing_support::ContentSnapshot(patches),
-                slots == "<missing>" ? "" : slots};
+                slots == "<missing>" ? "" : slots, fingerprints};
     }
     long Millis(const std::vector<std::string>& args) {
         auto start = std::chrono::steady_clock::now();
@@ -70,6 +77,7 @@ TEST_F(KillTest, KilledOperationsEndBeforeOrComplete) {
     const long installTime = Millis({"activate", "xwa-big.ovx"});
     const State installed = Now();
     ASSERT_NE(installed, before);
+    ASSERT_EQ(installed.fingerprints.size(), 1u) << "the install's fingerprint";
     const long removalTime = Millis({"activate", "xwa-big.backup"});
     ASSERT_EQ(Now(), before);
 

@@ -28,7 +28,12 @@ struct State {
     std::map<std::string, std::string> game;
     std::map<std::string, std::string> patches;
     std::string slots;
-    bool operator==(const State& o) const { return game == o.game && patches == o.patches && slots == o.slots; }
+    // The fingerprints in the settings folder, their scratch files included: one left over, or
+    // one missing beside a complete install, is a third state.
+    std::map<std::string, std::string> fingerprints;
+    bool operator==(const State& o) const {
+        return game == o.game && patches == o.patches && slots == o.slots && fingerprints == o.fingerprints;
+    }
 };
 
 void PrintTo(const State& s, std::ostream* out) {
@@ -37,6 +42,8 @@ void PrintTo(const State& s, std::ostream* out) {
     *out << " patches:";
     for (const auto& [name, data] : s.patches) *out << " " << name << "(" << data.size() << ")";
     *out << " slots: " << ::testing::PrintToString(s.slots);
+    *out << " fingerprints:";
+    for (const auto& [name, data] : s.fingerprints) *out << " " << name;
 }
 
 struct Scenario {
@@ -90,8 +97,12 @@ protected:
     // A slot file without records and no slot file say the same.
     State Now() {
         std::string slots = SlotFile(5);
+        std::map<std::string, std::string> fingerprints;
+        for (auto& [name, data] : testing_support::Snapshot(installer->Settings().SettingsFolder())) {
+            if (name.find(".fingerprint") != std::string::npos) fingerprints[name] = data;
+        }
         return {testing_support::ContentSnapshot(Game(5)), testing_support::ContentSnapshot(patches),
-                slots == "<missing>" ? "" : slots};
+                slots == "<missing>" ? "" : slots, fingerprints};
     }
 
     // One operation, with the Nth call failing; then the next start.
@@ -124,6 +135,7 @@ TEST_P(FaultInjectionTest, EveryInterruptionEndsBeforeOrComplete) {
     ASSERT_EQ(Activate(scenario.package), InstallResult::Ready);
     const State installed = Now();
     ASSERT_NE(installed, before);
+    ASSERT_EQ(installed.fingerprints.size(), 1u) << "the install's fingerprint";
     const std::string backup = ListEntry(scenario.package);
     ASSERT_EQ(Activate(backup), InstallResult::Ready);
     ASSERT_EQ(Now(), before);

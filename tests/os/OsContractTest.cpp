@@ -307,3 +307,57 @@ TEST(OsProfile, ReadWriteWithTheProfileRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system's SHA-256 against published values, fed whole and in pieces that straddle its
+// 64-byte blocks, and HashFile over a file longer than its read buffer.
+TEST(OsHash, Sha256GivesThePublishedDigests) {
+    const struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (unsigned char c : bytes) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+        return out;
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digest);
+        for (size_t piece : {c.input.size() + 1, size_t{1}, size_t{63}, size_t{65537}}) {
+            auto hash = Sys().NewSha256();
+            ASSERT_TRUE(hash);
+            for (size_t at = 0; at < c.input.size(); at += piece) {
+                ASSERT_TRUE(hash->Update(c.input.data() + at, std::min(piece, c.input.size() - at)));
+            }
+            EXPECT_EQ(hex(hash->Finish()), c.digest) << "in pieces of " << piece;
+        }
+        WriteFile(dir.Join("data.bin"), c.input);
+        int64_t size = -1;
+        std::string digest;
+        ASSERT_TRUE(os::HashFile(Sys(), dir.Join("data.bin"), size, digest));
+        EXPECT_EQ(size, static_cast<int64_t>(c.input.size()));
+        EXPECT_EQ(digest, c.digest);
+    }
+    int64_t size = 0;
+    std::string digest;
+    EXPECT_FALSE(os::HashFile(Sys(), dir.Join("missing.bin"), size, digest));
+    EXPECT_FALSE(os::HashFile(Sys(), dir.Path(), size, digest)) << "a folder has no digest";
+}
+
+TEST(OsClock, LocalTimeIsADateOfThisCentury) {
+    const os::FileTime now = Sys().LocalTime();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_LT(now.year, 2100);
+    EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);
+    EXPECT_TRUE(now.hour >= 0 && now.hour < 24 && now.minute >= 0 && now.minute < 60 && now.second >= 0 && now.second < 61);
+}
+
+}  // namespace
