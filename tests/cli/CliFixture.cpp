@@ -121,6 +121,9 @@ std::map<std::string, std::string> CliTest::World() const {
         if (rel.rfind("stdout.txt", 0) != 0 && rel.rfind("stderr.txt", 0) != 0) all["root/" + rel] = data;
     }
     for (auto& [rel, data] : testing_support::Snapshot(settingsFolder)) all["settings/" + rel] = data;
+    // Every operation that starts, a refusal too, leaves its line in the history log (natively
+    // the settings folder lies below the temporary folder as well).
+    std::erase_if(all, [](const auto& item) { return item.first.ends_with("/ORVA.history"); });
     return all;
 }
 

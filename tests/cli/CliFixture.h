@@ -48,7 +48,7 @@ protected:
     std::string GameFile(int game, const std::string& rel) const;
     std::string SlotFile(int game) const;
     bool Exists(const std::string& path) const { return os::Native().Exists(path); }
-    // Every file below the temporary folder and the settings folder.
+    // Every file below the temporary folder and the settings folder, but the history log.
     std::map<std::string, std::string> World() const;
 
     testing_support::TestOs sys;
