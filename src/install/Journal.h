@@ -12,24 +12,30 @@
 //      ("~osp-<name>.backup.new" in the patch folder); its slots are claimed.
 //   4. The steps run through the staging layer (StagingOs.h): every file they change or create
 //      is written as a scratch file beside its target; no game file changes.
-//   5. The backup archive is closed; every staged file and the archive are flushed to disk.
+//   5. The backup archive is closed; every staged file and the archive are flushed to disk. The
+//      fingerprints of what the operation leaves (Fingerprint.h: the install's own, and those of
+//      other packages whose files it changes again) are written under scratch names
+//      ("~osp-<stem>.fingerprint.new" in the settings folder) and flushed.
 //   6. The journal is written again, stage "committing", with the list of staged changes. This
 //      is the moment of the commit.
-//   7. The backup archive takes its own name; the staged files take the place of their targets,
-//      deleted files go; scratch files are removed; the record of installs (InstallRecord.h)
-//      gains the install, or loses the removed package, whose empty folders go with it; a
-//      removal releases its slots, resets the platform after a base package, and deletes the
-//      archive it applied.
-//   8. The journal is removed, then the lock let go.
+//   7. The backup archive takes its own name, then the fingerprints theirs; the staged files
+//      take the place of their targets, deleted files go; scratch files are removed; the record
+//      of installs (InstallRecord.h) gains the install, or loses the removed package, whose
+//      empty folders go with it; a removal deletes its package's fingerprint, releases its
+//      slots, resets the platform after a base package, and deletes the archive it applied.
+//   8. The journal is removed, then the lock let go. The history log (History.h) gains the
+//      operation's line afterwards; it is not part of the operation, and a line that cannot be
+//      written changes nothing of it.
 //
 // What an interruption leaves, and what the next start (whoever takes the lock next: the
 // window at start-up, any orva command, any operation) does with it:
 //
 //   before 2     nothing of the operation; nothing to do.
 //   2 to 6       a journal "prepared": no game file has changed. The operation is undone:
-//                scratch files and the backup scratch deleted, the claims released (and a slot
-//                file they created, once empty, deleted), the folders the steps made removed
-//                again.
+//                scratch files, the backup scratch and the staged fingerprints deleted (no
+//                fingerprint is left of an install that did not happen), the claims released
+//                (and a slot file they created, once empty, deleted), the folders the steps
+//                made removed again.
 //   6 to 8       a journal "committing": the backup archive is complete and every change is
 //                staged. The operation is finished: step 7 is carried out again, which is
 //                safe since each of its moves either has been made or is still to make.

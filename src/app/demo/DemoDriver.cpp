@@ -95,25 +95,38 @@ int DriveWindow(const std::string& shots) {
     walk.Expect("Tie Hunter", "Installed");
     walk.Shot("04-ship-installed", main);
 
+    SendMessageA(main, WM_COMMAND, IDM_INSTALLED, 0);
+    if (HWND installed = walk.Opened("Installed patches")) {
+        walk.Shot("05-installed-patches", installed);
+        SendMessageA(installed, WM_CLOSE, 0, 0);
+    } else {
+        walk.failed = true;
+    }
+
     ui::automation::FocusRow(main, "Tie Hunter");
     SendDlgItemMessageA(main, IDC_VIEW_README, BM_CLICK, 0, 0);
     if (HWND readme = walk.Opened("Readme")) {
-        walk.Shot("05-readme", readme);
+        walk.Shot("06-readme", readme);
         SendMessageA(readme, WM_CLOSE, 0, 0);
     }
 
     ui::automation::DoubleClickRow(main, "Tie Hunter");
     walk.Expect("Tie Hunter", "Ready to install");
-    walk.Shot("06-ship-removed", main);
+    walk.Shot("07-ship-removed", main);
 
+    SendMessageA(main, WM_COMMAND, IDM_HISTORY, 0);
+    if (HWND history = walk.Opened("History")) {
+        walk.Shot("08-history", history);
+        SendMessageA(history, WM_CLOSE, 0, 0);
+    }
     SendMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
     if (HWND about = walk.Opened("About")) {
-        walk.Shot("07-about", about);
+        walk.Shot("09-about", about);
         SendMessageA(about, WM_CLOSE, 0, 0);
     }
     SendMessageA(main, WM_COMMAND, IDM_PREFERENCES, 0);
     if (HWND directories = walk.Opened("Directories")) {
-        walk.Shot("08-directories", directories);
+        walk.Shot("10-directories", directories);
         SendMessageA(directories, WM_CLOSE, 0, 0);
     }
 
