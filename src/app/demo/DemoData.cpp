@@ -146,7 +146,7 @@ int MakeDemoData(const std::string& root) {
         games[id] = root + "\\Games\\" + gameNames[id];
         ok = ok && WriteGameFile(games[id], "game.txt", std::string(gameNames[id]) + "\r\n");
     }
-    ok = ok && WriteGameFile(games[5], "FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\n");
+    ok = ok && WriteGameFile(games[5], "FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\nXWing.opt\r\nSlot7.opt\r\n");
     ok = ok && WriteGameFile(games[2], "IFF\\ships.lst", "TIE Fighter\r\n");
 
     const DemoPackage packages[] = {
@@ -157,8 +157,10 @@ int MakeDemoData(const std::string& root) {
         {"orva-tie-base.ovx", "ORVA Base for TIE Fighter 95", "game tie\r\n",
          {{"RADuvev/back.ov", "ORVA base for TIE Fighter 95\r\n"}},
          "The ORVA base package for TIE Fighter 95."},
-        {"xwa-Tie_Hunter.ovx", "TIE Hunter", "game xwa\r\nslot 7\r\n",
-         {{"FlightModels/TieHunter.opt", "TIE Hunter model\r\n"},
+        {"xwa-Tie_Hunter.ovx", "TIE Hunter",
+         "game xwa\r\nslot 7\r\ntextfile spacecraft.txt FlightModels\\Spacecraft0.lst 3\r\n",
+         {{"spacecraft.txt", "TieHunter.opt\r\n"},
+          {"FlightModels/TieHunter.opt", "TIE Hunter model\r\n"},
           {"FlightModels/TieHunterCockpit.opt", "TIE Hunter cockpit\r\n"}},
          "TIE Hunter\r\n\r\nA heavy interceptor for X-wing Alliance, in craft slot 7.\r\n"
          "Needs the ORVA base for X-wing Alliance."},
