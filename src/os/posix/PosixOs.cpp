@@ -385,4 +385,6 @@ Os& Native() {
     return instance;
 }
 
+uint32_t ProcessId() { return static_cast<uint32_t>(::getpid()); }
+
 }  // namespace os
