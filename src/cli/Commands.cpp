@@ -86,7 +86,8 @@ const std::vector<Command> kCommands = {
      "folders in force, without claiming a slot, writing a backup archive or touching a\n"
      "file, and prints what the install would do: the files it would copy (new or\n"
      "replacing), patch (bytes and records), rewrite (line ranges) and delete. The exit\n"
-     "status is the result the install would have.\n",
+     "status is the result the install would have. Every entry is read whole, so an entry\n"
+     "whose data is damaged is named here (exit 16) rather than part-way through an install.\n",
      1, RunCheck},
     {"pack", "FOLDER OUTPUT.ovx", "build a package from a folder",
      "Builds a package from FOLDER, which holds \"install.cfg\" and the package's files;\n"

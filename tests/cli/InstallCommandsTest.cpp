@@ -171,5 +171,51 @@ TEST_F(CliTest, ABasePackageGoesWithItsDependantsOnlyWhenAsked) {
     EXPECT_EQ(Orva({"list", "5"}).out.find("Installed"), std::string::npos);
 }
 
+#ifndef _WIN32
+// Info-ZIP's zip is a Linux program here, so only the native build can make these packages.
+// "-fz" writes the 64-bit extension for every entry (sizes in extra fields of both headers);
+// writing to a pipe streams: checksum and sizes follow the data. Both install and come out
+// again like any package.
+TEST_F(CliTest, PackagesMadeByInfoZipWithZip64OrStreamedInstallAndComeOut) {
+    MakeBaseMarker(5);
+    PutGameFile(5, "Existing.dat", "original");
+    const std::string src = sys.root.Join("zipsrc");
+    PutFile(src + "\\install.cfg", "game xwa\r\n");
+    PutFile(src + "\\Existing.dat", std::string(70000, 'r') + "replacement");
+    PutFile(src + "\\Models\\New.opt", "new model");
+    const auto host = [](std::string path) {
+        for (char& c : path) c = c == '\\' ? '/' : c;
+        return path;
+    };
+    struct Case {
+        const char* package;
+        const char* command;  // run in the source folder; OUT is the package
+    } cases[] = {
+        {"xwa-fz.ovx", "zip -q -fz OUT install.cfg Existing.dat Models/New.opt"},
+        {"xwa-streamed.ovx", "zip -q - install.cfg Existing.dat Models/New.opt | cat > OUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package);
+        std::string command = c.command;
+        command.replace(command.find("OUT"), 3, "'" + host(patches + "\\" + c.package) + "'");
+        const Outcome made = Spawn("/bin/sh", {"-c", "cd '" + host(src) + "' && " + command}, env, sys.root.Path());
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const auto withPackage = World();
+        Outcome installed = Orva({"install", c.package});
+        ASSERT_EQ(installed.exitCode, 0) << installed.err;
+        EXPECT_TRUE(GameFile(5, "Existing.dat") == std::string(70000, 'r') + "replacement");
+        EXPECT_EQ(GameFile(5, "Models\\New.opt"), "new model");
+        Outcome removed = Orva({"remove", c.package});
+        ASSERT_EQ(removed.exitCode, 0) << removed.err;
+        auto after = World();
+        after.erase("root/Game5/Models/");  // the removal leaves the folder it needed
+        auto expected = withPackage;
+        expected.erase("root/Game5/Models/");
+        EXPECT_TRUE(after == expected) << "the removal gives the game folder back as it was";
+        ASSERT_TRUE(os::Native().RemoveFile(patches + "\\" + c.package));
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace cli_testing
