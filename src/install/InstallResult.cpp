@@ -73,7 +73,7 @@ std::string DamageCause(const std::string& entry, package::Damage damage) {
         case Damage::UnknownMethod: what = "is compressed by a method this program does not know"; break;
         case Damage::LocalHeaderMissing: what = "has no local header where the central directory places it"; break;
         case Damage::LocalHeaderDiffers: what = "has a local header that does not agree with the central directory"; break;
-        case Damage::DataOutside: what = "runs past the end of the archive's data"; break;
+        case Damage::DataOutside: what = "runs into the central directory or past the end of the file"; break;
         case Damage::BadData: what = "holds compressed data that cannot be unpacked"; break;
         case Damage::DataShort: what = "holds less data than its header declares"; break;
         case Damage::DataLong: what = "holds more data than its header declares"; break;

@@ -62,8 +62,8 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
 // removes the installed packages dependants (backup archive names) first.
 std::string DependantsQuestion(const std::string& baseEntry, int game, const std::vector<std::string>& dependants);
 
-// What is wrong with an archive, after its name: "is damaged: its entry NAME has data that does
-// not match its checksum". entry is empty for damage of the archive as a whole.
+// What is wrong with an archive, said after its name: "is damaged: its entry NAME holds data
+// that does not match its checksum". entry is not used for damage of the archive as a whole.
 std::string DamageCause(const std::string& entry, package::Damage damage);
 // The detail of DamagedArchive: the archive's name (as the list shows it) and DamageCause.
 std::string DamagedArchiveDetail(const std::string& archive, const std::string& entry, package::Damage damage);

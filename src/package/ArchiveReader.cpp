@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -194,11 +195,19 @@ bool ArchiveReader::ReadDirectory(os::File& archive, uint64_t fileSize) {
     if (ReadAt(archive, fileSize - tailSize, tail.data(), tailSize) != Damage::None) {
         return fail(Damage::Unreadable);
     }
-    size_t endAt = tailSize - kEndSize + 1;
-    do {
-        --endAt;
-    } while (Get32(tail.data() + endAt) != kEndSignature && endAt > 0);
-    if (Get32(tail.data() + endAt) != kEndSignature) return false;
+    // Of the signatures found from the end backwards, the first whose comment length reaches
+    // exactly to the end of the file (a comment may hold the signature too); failing that, the
+    // last one in the file (some tools leave bytes after the comment).
+    size_t endAt = SIZE_MAX;
+    for (size_t at = tailSize - kEndSize + 1; at-- > 0;) {
+        if (Get32(tail.data() + at) != kEndSignature) continue;
+        if (endAt == SIZE_MAX) endAt = at;
+        if (at + kEndSize + Get16(tail.data() + at + 20) == tailSize) {
+            endAt = at;
+            break;
+        }
+    }
+    if (endAt == SIZE_MAX) return false;
     const unsigned char* end = tail.data() + endAt;
     uint64_t endPosition = fileSize - tailSize + endAt;
 

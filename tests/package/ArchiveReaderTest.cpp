@@ -515,6 +515,8 @@ TEST_F(ArchiveReaderTest, Zip64AndStreamedArchivesReadLikePlainOnes) {
         {"streamed (data descriptors)", false, true, {}},
         {"streamed with zip64", true, true, {"", true}},
         {"bytes in front of the archive", false, false, {"#!self-extracting stub\n", false}},
+        {"a comment that holds an end signature", false, false,
+         {"", false, std::string("see PK\x05\x06 records") + std::string(40, '.')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

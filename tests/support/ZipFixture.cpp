@@ -171,8 +171,8 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries, const FixtureLayo
     Put16(zip, layout.zip64End ? 0xFFFF : static_cast<uint32_t>(entries.size()));
     Put32(zip, layout.zip64End ? kAllOnes : static_cast<uint32_t>(directorySize));
     Put32(zip, layout.zip64End ? kAllOnes : static_cast<uint32_t>(directory));
-    Put16(zip, 0);  // comment
-    return zip;
+    Put16(zip, static_cast<uint32_t>(layout.comment.size()));
+    return zip + layout.comment;
 }
 
 bool DamageZip(std::string& zip, const std::string& name, ZipDamage damage) {

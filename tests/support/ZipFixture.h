@@ -37,6 +37,7 @@ struct FixtureEntry {
 struct FixtureLayout {
     std::string prefix = {};  // bytes in front of the archive; offsets count from its start
     bool zip64End = false;    // a zip64 end record and its locator before the end record
+    std::string comment = {};  // the archive's comment, after the end record
 };
 
 // The bytes of an archive holding entries, in order.
