@@ -26,35 +26,6 @@ std::string Bytes(const std::string& what, int i) {
     return data;
 }
 
-// The test's file system, but nothing waits for the disk: thousands of flushes would make the
-// test as slow as the disk, and what a flush guarantees is no part of what is tested here (the
-// interruption tests see to it).
-class UnflushedOs : public os::ForwardingOs {
-public:
-    explicit UnflushedOs(os::Os& target) : ForwardingOs(target) {}
-    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override {
-        auto file = target.Open(path, mode);
-        if (!file || mode == os::OpenMode::Read) return file;
-        return std::make_unique<Unflushed>(std::move(file));
-    }
-
-private:
-    class Unflushed final : public os::File {
-    public:
-        explicit Unflushed(std::unique_ptr<os::File> file) : file(std::move(file)) {}
-        int64_t Read(void* b, int64_t n) override { return file->Read(b, n); }
-        bool Write(const void* d, int64_t n) override { return file->Write(d, n); }
-        bool Seek(int64_t o) override { return file->Seek(o); }
-        int64_t Tell() override { return file->Tell(); }
-        int64_t Size() override { return file->Size(); }
-        bool Flush() override { return true; }
-        bool Close() override { return file->Close(); }
-
-    private:
-        std::unique_ptr<os::File> file;
-    };
-};
-
 class LargePackageTest : public InstallTest {
 protected:
     void SetUp() override {
