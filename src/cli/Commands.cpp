@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kExitStatuses =
     "Exit status:\n"
     "  0    done\n"
-    "  1-22 activate, install, remove, check: the install's result, as the window\n"
+    "  1-18 activate, install, remove, check: the install's result, as the window\n"
     "       reports it (message on standard error; 20 below is none of them):\n"
     "         1 package not found or not an archive    8 name outside the game folder\n"
     "         2 no usable install.cfg                  9 backup archive not creatable\n"
@@ -23,7 +23,8 @@ constexpr std::string_view kExitStatuses =
     "         5 base package missing                  12 script names no game\n"
     "         6 data entry unreadable                 13 package says \"uninstall\"\n"
     "         7 game file not writable                14 name could mean two files\n"
-    "        21 settings folder not writable          22 a device, pipe or socket\n"
+    "        16 package or backup damaged             17 settings folder not writable\n"
+    "        18 a device, pipe or socket\n"
     "  1    readme: no read-me; pack, mkpatch: refused, or the output not written\n"
     "  2    usage error (unknown command, wrong arguments, row or tab not 0 to 5)\n"
     "  20   install, remove: the package is not in the state the command needs;\n"

@@ -44,9 +44,9 @@ enum class InstallResult : int {
     DamagedArchive = 16,
     // The settings folder (detail), which holds the lock, the journal and the slot files, cannot
     // be written: the operation could not be recorded, so it is not begun.
-    SettingsNotWritable = 21,
+    SettingsNotWritable = 17,
     // A file the package would change (detail) is a device, a pipe or a socket.
-    NotAFile = 22,
+    NotAFile = 18,
     // Another install or removal is running (in this process or another one); the request was
     // not carried out.
     Busy = 100,

@@ -89,7 +89,7 @@ TEST_F(FailureExitTest, FoldersThatCannotBeWritten) {
          "game", 30, undone + Shown(GamePath(5, "ships.lst")) + " could not be opened for patching."},
         {"a folder of the game", {{"install.cfg", "game xwa\nslot 1\n"}, {"Models/Old.opt", "new"}}, "Models", 30,
          undone + Shown(GamePath(5, "Models/Old.opt")) + " could not be written from the archive."},
-        {"settings folder", {{"install.cfg", "game xwa\nslot 1\n"}, {"New.opt", "new"}}, "settings", 21,
+        {"settings folder", {{"install.cfg", "game xwa\nslot 1\n"}, {"New.opt", "new"}}, "settings", 17,
          "Can't write to the settings folder " + Shown(settingsFolder) + "!\nNothing was changed."},
     };
     for (const ReadOnlyCase& c : cases) {
@@ -112,7 +112,7 @@ TEST_F(FailureExitTest, FoldersThatCannotBeWritten) {
     SetWritable(settingsFolder, false);
     const Outcome o = Unprivileged({"activate", "xwa-ro.ovx"});
     SetWritable(settingsFolder, true);
-    EXPECT_EQ(o.exitCode, 21);
+    EXPECT_EQ(o.exitCode, 17);
     EXPECT_EQ(o.err, "Can't write to the settings folder " + Shown(settingsFolder) + "!\nNothing was changed.\n");
     EXPECT_EQ(World(), before);
 }
@@ -214,7 +214,7 @@ TEST_F(FailureExitTest, PipeInTheGameFolderIsRefusedAtOnce) {
         MakePackage("xwa-pipe.ovx", c.entries);
         const auto before = testing_support::Snapshot(world);
         const Outcome o = Orva({"activate", "xwa-pipe.ovx"});
-        EXPECT_EQ(o.exitCode, 22);
+        EXPECT_EQ(o.exitCode, 18);
         EXPECT_EQ(o.err, "Can't change " + Shown(game + "\\pipe") +
                              ": it is a device, a pipe or a socket, not a file!\nNothing was changed.\n");
         EXPECT_EQ(testing_support::Snapshot(world), before);
