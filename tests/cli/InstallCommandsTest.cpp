@@ -1,59 +1,9 @@
-// Installs and removals through the program: the same refusals with the window's words, the
-// same changes on disk, and the friendly forms that act only in the right state.
+// Installs and removals through the program: the same changes on disk as the window's, and
+// the friendly forms that act only in the right state. What refusals say: MessagesTest.cpp.
 #include "CliFixture.h"
 
 namespace cli_testing {
 namespace {
-
-// The text a message shows for a core path on this system.
-std::string Shown(const std::string& path) { return os::Native().DisplayPath(path); }
-
-struct Refusal {
-    const char* title;
-    const char* package;  // nullptr: no package file at all
-    std::vector<Entry> entries;
-    int exitCode;
-    std::string message;  // "{game}" stands for the X-wing Alliance folder as shown
-};
-
-TEST_F(CliTest, ActivateFailuresShowTheWindowsMessageAndTheirNumber) {
-    MakeBaseMarker(5);
-    PutGameFile(5, "ships.lst", "0123456789");
-    PutFile(settingsFolder + "\\xwa.slot", "7 xwa-holder.ovx\r\n");
-    const std::vector<Refusal> cases = {
-        {"no such package", nullptr, {}, 1, "Can't find patch to open!"},
-        {"no script", "xwa-a.ovx", {{"readme.txt", "r"}}, 2, "Can't read from patch!"},
-        {"slot held", "xwa-b.ovx", {{"install.cfg", "game xwa\nslot 7\n"}}, 4,
-         "Slot 7 is already in use by patch xwa-holder.ovx\nPlease uninstall that patch before continuing!"},
-        {"base missing", "tie-c.ovx", {{"install.cfg", "game tie\nslot 2\n"}}, 5,
-         "Can't find back.ov!\nMake sure ORVA for this platform is installed first!"},
-        {"patch entry missing", "xwa-d.ovx", {{"install.cfg", "game xwa\nslot 1\npatchfile Gone.T95 ships.lst\n"}}, 6,
-         "Can't open patch gone.t95 for reading!"},
-        {"target missing", "xwa-e.ovx",
-         {{"install.cfg", "game xwa\nslot 1\npatchfile p.t95 nothere.lst\n"}, {"p.t95", MakePatch({{0, "x"}})}}, 7,
-         "Can't open file {game}/nothere.lst for writing!"},
-        {"step that fails: undone", "xwa-f.ovx",
-         {{"install.cfg", "game xwa\nslot 1\ntextfile t.txt ships.lst 5\n"}, {"t.txt", "x\n"}}, 30,
-         "The install of xwa-f.ovx failed and was undone; nothing was changed.\n"
-         "{game}/ships.lst does not hold the lines to be replaced."},
-    };
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.title);
-        const std::string name = c.package ? c.package : "xwa-none.ovx";
-        if (c.package) MakePackage(name, c.entries);
-        const auto before = World();
-        Outcome o = Orva({"activate", name});
-        std::string message = c.message;
-        if (size_t at = message.find("{game}"); at != std::string::npos) {
-            // The path as this system shows it, with the separator the engine joined.
-            message.replace(at, 7, Shown(Game(5) + "\\"));
-        }
-        EXPECT_EQ(o.exitCode, c.exitCode);
-        EXPECT_EQ(o.err, message + "\n");
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(World(), before) << "a refusal changes nothing";
-    }
-}
 
 TEST_F(CliTest, PackedPackageWithMadePatchInstallsAndRemovesCleanly) {
     MakeBaseMarker(5);

@@ -369,8 +369,10 @@ public:
         }
     }
 
+    // One form for every path shown: a drive path as the prefix's folder it means (as the
+    // registry's folders are read), and "/" throughout.
     std::string DisplayPath(const std::string& path) override {
-        std::string out = path;
+        std::string out = posix::MapDrivePath(path);
         for (char& c : out) {
             if (c == '\\') c = '/';
         }
