@@ -44,8 +44,8 @@ Commands, with their arguments in order:
       data ENTRY says; FILE must exist, and the file keeps its length. Patch data: 13
       bytes of any head, a 16-bit record count, then per record a 32-bit offset, an
       8-bit byte count and the new bytes (little-endian); make it with orva mkpatch. At
-      install the bytes it replaces (with a slot of 1 or more), or the whole file (without),
-      are saved in the backup archive; the removal puts them back.
+      install the bytes it replaces (with a slot of 1 or more), or the whole file
+      (without), are saved in the backup archive; the removal puts them back.
   textfile ENTRY FILE FIRST [COUNT]
       Replaces COUNT lines (1 when left out) of the text file FILE, from line FIRST on
       (counted from 1), by the first COUNT lines of ENTRY; the file is written with CR LF
@@ -91,11 +91,12 @@ orva pack say it before any player does):
                                       package that does is refused
   Can't find back.ov!                 a slot line while the game's base package is
                                       not installed, or before the game line
-  Slot N is already in use by patch P another installed package holds the slot
+  Slot N is already in use by patch P
+                                      another installed package holds the slot
   Can't open patch ENTRY for reading! ENTRY is not in the package, is damaged, or its
                                       records reach past the end of the file
-  Can't open file PATH for writing!   a patchfile line's game file is missing or
-                                      read-only
+  Can't open file PATH for writing!   the game file of a patchfile or textfile line
+                                      is missing or read-only
   Patch refers to a file outside the game folder: NAME
                                       a name with "..", a drive, a device name (con,
                                       nul...), or an ordinary entry whose name holds a

@@ -22,6 +22,9 @@ struct MessageCase {
     std::string err;
 };
 
+// Test names and failures show a case by its title.
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.title; }
+
 class MessagesTest : public CliTest, public ::testing::WithParamInterface<MessageCase> {
 public:
     using CliTest::games;
