@@ -44,21 +44,30 @@ stage() {
 # stage_start TITLE LOG COMMAND...: the same, in the background while other stages run (the
 # machine's cores are seldom all busy while tests wait on processes and files); its line
 # comes when stage_finish waits for it.
-declare -A stage_pid stage_log stage_began
+declare -A stage_pid stage_log
 stage_start() {
   local title=$1 log="$logs/$2"
   shift 2
-  "$@" >"$log" 2>&1 </dev/null &
+  # The time it took is written beside the log when it ends, not when it is waited for.
+  (
+    began=$(date +%s) status=0
+    "$@" >"$log" 2>&1 </dev/null || status=$?
+    echo $(($(date +%s) - began)) >"$log.took"
+    exit $status
+  ) &
   stage_pid[$title]=$!
   stage_log[$title]=$log
-  stage_began[$title]=$SECONDS
 }
 
 stage_finish() {
   local title=$1 status=0
+  local log=${stage_log[$title]}
   wait "${stage_pid[$title]}" || status=$?
   unset "stage_pid[$title]"
-  stage_result "$title" "${stage_log[$title]}" "$status" $((SECONDS - stage_began[$title]))
+  local took
+  took=$(cat "$log.took" 2>/dev/null || echo 0)
+  rm -f "$log.took"
+  stage_result "$title" "$log" "$status" "$took"
 }
 
 # Background stages still running when the script stops (a stage failed, ^C) are ended.
