@@ -41,8 +41,10 @@ int RunCheck(const Arguments& args) {
         std::fflush(stdout);
     }
     installer.FinishInstall();
-    // What the refusal's hints said already is not said twice.
-    for (const ScriptFinding& f : FindingsOf(installer.Prepared().packagePath)) {
+    // A backup archive's script is the program's own. What the refusal's hints said already
+    // is not said twice.
+    const install::PreparedOperation& prepared = installer.Prepared();
+    for (const ScriptFinding& f : prepared.removal ? std::vector<ScriptFinding>() : FindingsOf(prepared.packagePath)) {
         const std::string text = FindingText(f);
         if (std::find(told.begin(), told.end(), text) != told.end()) continue;
         std::vector<std::string> hints;

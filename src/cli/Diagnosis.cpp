@@ -31,10 +31,11 @@ std::string ReadScript(package::ArchiveReader& reader) {
 }
 
 // The script's findings, as hints: the lines the install refuses the package over, and with
-// warnings also those it passes over (a misspelt command word is one).
-void AddScriptFindings(const std::string& packagePath, bool warnings, std::vector<std::string>& hints) {
+// warnings also those it passes over (a misspelt command word is one). A backup archive's
+// script is the program's own, whose uninstall line belongs there; it is not judged.
+void AddScriptFindings(const install::PreparedOperation& prepared, bool warnings, std::vector<std::string>& hints) {
     package::ArchiveReader reader;
-    if (!reader.Open(packagePath)) return;
+    if (prepared.removal || !reader.Open(prepared.packagePath)) return;
     for (const ScriptFinding& f : CheckScript(ReadScript(reader), ArchiveEntries(reader))) {
         if (!warnings && f.severity != ScriptFinding::Severity::Error) continue;
         hints.push_back(FindingText(f));
@@ -128,7 +129,7 @@ void AddEntryHints(const install::PreparedOperation& prepared, const std::string
 // Hints on the game folder of the preparation; true when it had something to say.
 bool AddGameFolderHints(const install::PreparedOperation& prepared, std::vector<std::string>& hints) {
     if (!PlatformTable::IsGame(prepared.platform)) {
-        AddScriptFindings(prepared.packagePath, false, hints);
+        AddScriptFindings(prepared, false, hints);
         return true;
     }
     std::string hint = FolderHint(prepared.platform, prepared.gameFolder);
@@ -212,13 +213,13 @@ std::vector<std::string> RefusalHints(const install::Installer& installer, Insta
                 hints.push_back("install.cfg is damaged in the package: its data does not unpack");
             } else {
                 reader.Close();
-                AddScriptFindings(prepared.packagePath, true, hints);
+                AddScriptFindings(prepared, true, hints);
             }
             break;
         }
         case InstallResult::SlotDataMissing:
             if (!PlatformTable::IsGame(prepared.platform)) {
-                AddScriptFindings(prepared.packagePath, false, hints);
+                AddScriptFindings(prepared, false, hints);
             } else {
                 const std::string slotFile = installer.Settings().SettingsFolder() +
                                              std::string(PlatformTable::Row(prepared.platform).slotFile);
@@ -278,7 +279,7 @@ std::vector<std::string> RefusalHints(const install::Installer& installer, Insta
             break;
         default:
             // Refusals over the script's lines.
-            AddScriptFindings(prepared.packagePath, false, hints);
+            AddScriptFindings(prepared, false, hints);
             break;
     }
     return hints;

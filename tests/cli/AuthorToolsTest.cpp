@@ -72,6 +72,14 @@ TEST_F(CliTest, CheckNamesTheLinesTheInstallWouldPassOver) {
               "over this line\n"
               "  did you mean 'deletefile'?\n");
     EXPECT_EQ(World(), before);
+
+    // A backup archive's script is the program's own: its uninstall line is no finding.
+    MakePackage("xwa-clean.ovx", {{"install.cfg", "game xwa\nslot 5\n"}, {"clean.opt", "c"}});
+    ASSERT_EQ(Orva({"install", "xwa-clean"}).exitCode, 0);
+    Outcome removal = Orva({"check", "xwa-clean.backup"});
+    EXPECT_EQ(removal.exitCode, 0);
+    EXPECT_EQ(removal.err, "");
+    EXPECT_NE(removal.out.find("slot     5 (released)\n"), std::string::npos) << removal.out;
 }
 
 TEST_F(CliTest, PackRefusesWhatTheInstallWouldRefuse) {
