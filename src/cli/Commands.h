@@ -12,7 +12,7 @@
 
 namespace cli {
 
-// Exit statuses besides the install's result numbers (1 to 14, 21, 22).
+// Exit statuses besides the install's result numbers (1 to 14, 16 to 18).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNone = 1;       // readme: no read-me; pack, mkpatch: refused or failed
 inline constexpr int kExitUsage = 2;
