@@ -33,7 +33,9 @@ size_t TypingDistance(const std::string& a, const std::string& b) {
 void ReportError(const std::string& text) { std::fprintf(stderr, "orva: %s\n", text.c_str()); }
 
 void Report(const std::string& subject, const std::string& message, const std::vector<std::string>& hints) {
-    std::string text = "orva: " + subject + ": ";
+    // A message that starts by naming its subject is not given the name twice.
+    const bool named = message.starts_with(subject + " ");
+    std::string text = "orva: " + (named ? std::string() : subject + ": ");
     size_t start = 0;
     for (bool first = true; start <= message.size(); first = false) {
         size_t end = message.find('\n', start);

@@ -21,6 +21,9 @@ struct Case {
     const char* entry;  // in the package; the backup archive holds the same names
     int exitCode;       // of the install or removal
     const char* words;  // what is wrong, after "is damaged: its entry NAME "
+    // What orva adds about install.cfg when the damaged entry is one that a line of a
+    // package's script names (a backup archive's script is the program's own: nothing).
+    const char* scriptHint = nullptr;
 };
 
 const Case kCases[] = {
@@ -39,7 +42,8 @@ const Case kCases[] = {
      "holds more data than its header declares"},
     // Patch data is read whole before anything changes.
     {"checksum mismatch in patch data", ZipDamage::ChecksumMismatch, "ship.t95", kRefused,
-     "holds data that does not match its checksum"},
+     "holds data that does not match its checksum",
+     "install.cfg:3: 'ship.t95' cannot be read: the install refuses the package"},
     {"end record with too low a count", ZipDamage::CountTooLow, "Existing.dat", kRefused, nullptr},
 };
 
@@ -68,10 +72,10 @@ protected:
         return archive + " is damaged: its entry " + c.entry + " " + c.words;
     }
     std::string OperationMessage(const std::string& archive, bool removal, const Case& c) const {
-        if (c.exitCode == kRefused) return Cause(archive, c) + ".\nNothing was changed.\n";
+        if (c.exitCode == kRefused) return Cause(archive, c) + ".\nNothing was changed.";
         return std::string("The ") + (removal ? "removal" : "install") + " of " + archive +
                " failed and was undone; nothing was changed.\n" +
-               Cause(os::Native().DisplayPath(patches + "\\" + archive), c) + ".\n";
+               Cause(os::Native().DisplayPath(patches + "\\" + archive), c) + ".";
     }
 
     // Every file and folder. An undone install releases the slot it claimed, which can leave a
@@ -90,11 +94,12 @@ protected:
         const auto before = State();
         const Outcome check = Orva({"check", archive});
         EXPECT_EQ(check.exitCode, kRefused);
-        EXPECT_EQ(check.err, Cause(archive, c) + ".\nNothing was changed.\n");
+        const std::string hint = !removal && c.scriptHint ? std::string("\n") + c.scriptHint : "";
+        EXPECT_EQ(check.err, Said(archive, Cause(archive, c) + ".\nNothing was changed." + hint));
         EXPECT_EQ(check.out, "");
         const Outcome run = Orva({"activate", archive});
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_EQ(run.err, OperationMessage(archive, removal, c));
+        EXPECT_EQ(run.err, Said(archive, OperationMessage(archive, removal, c) + hint));
         EXPECT_EQ(State(), before);
     }
 

@@ -108,9 +108,9 @@ TEST_F(CliTest, ABasePackageGoesWithItsDependantsOnlyWhenAsked) {
         const Outcome refused = Orva(args);
         EXPECT_EQ(refused.exitCode, 20);
         EXPECT_EQ(refused.err,
-                  "Removing orva-xwa-base also removes these patches of X-wing Alliance:\nRed Wing\nBlue Wing\n"
-                  "Nothing was changed.\n"
-                  "orva: give --with-dependants to remove them first, the newest first\n");
+                  Said("orva-xwa-base.backup",
+                       "Removing orva-xwa-base also removes these patches of X-wing Alliance:\nRed Wing\nBlue Wing\n"
+                       "Nothing was changed.\n--with-dependants removes them first, the newest first"));
         EXPECT_EQ(World(), installed);
     }
     const Outcome removed = Orva({"remove", "--with-dependants", "orva-xwa-base.ovx"});
