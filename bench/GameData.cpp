@@ -126,4 +126,19 @@ std::vector<GameFile> GameFileSet(int count, size_t totalBytes) {
     return files;
 }
 
+std::vector<GameFile> ManySmallFiles(int count) {
+    Random random(77);
+    std::vector<GameFile> files;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Textures/Tex%05d.dat", i);
+        GameFile file;
+        file.name = name;
+        file.replacementSize = 1024 + random.Below(63 * 1024 + 1);
+        file.originalSize = 1024 + random.Below(63 * 1024 + 1);
+        files.push_back(file);
+    }
+    return files;
+}
+
 }  // namespace bench

@@ -11,7 +11,7 @@
 namespace bench {
 
 // Bumped whenever the generated data changes, so that a stored data set is made again.
-inline constexpr int kGameDataVersion = 1;
+inline constexpr int kGameDataVersion = 2;
 
 // splitmix64: fast, and the same sequence on every machine.
 class Random {
@@ -44,5 +44,8 @@ struct GameFile {
 
 // The files that the benchmark package replaces; the replacement sizes add up to totalBytes.
 std::vector<GameFile> GameFileSet(int count, size_t totalBytes);
+
+// A texture pack: count files of 1 to 64 KiB in one folder, each replacing a shipped file.
+std::vector<GameFile> ManySmallFiles(int count);
 
 }  // namespace bench

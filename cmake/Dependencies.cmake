@@ -29,7 +29,7 @@ endif()
 if(OSP_TESTS)
   # GoogleTest from Debian's source package builds for the host and for mingw alike.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)  # no test uses it; it would only cost build time
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   if(TARGET gtest)

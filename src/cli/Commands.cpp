@@ -1,6 +1,8 @@
 // The command table, the help texts and the dispatch from the command line.
 #include "cli/Commands.h"
 
+#include "cli/Diagnosis.h"
+#include "common/Version.h"
 #include "install/Journal.h"
 #include "platform/Settings.h"
 
@@ -11,35 +13,34 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view kExitStatuses =
-    "Exit status:\n"
-    "  0    done\n"
-    "  1-23 activate, install, remove, check: the install's result, as the window\n"
-    "       reports it (message on standard error; 20 below is none of them):\n"
-    "         1 package not found or not an archive    8 name outside the game folder\n"
-    "         2 no usable install.cfg                  9 backup archive not creatable\n"
-    "         3 slot file unusable                    10 game folder not set\n"
-    "         4 slot held by another package          11 interrupted operation pending\n"
-    "         5 base package missing                  12 script names no game\n"
-    "         6 data entry unreadable                 13 package says \"uninstall\"\n"
-    "         7 game file not writable                14 name could mean two files\n"
-    "        21 settings folder not writable          22 a device, pipe or socket\n"
-    "        23 removal: game files changed since the install (--force removes)\n"
-    "  1    readme: no read-me; pack, mkpatch: refused, or the output not written;\n"
-    "       verify: a file differs from what the install left, or is missing\n"
-    "  2    usage error (unknown command, wrong arguments, row or tab not 0 to 5)\n"
-    "  20   install, remove: the package is not in the state the command needs;\n"
-    "       activate: the package is installed (its list entry is the backup archive);\n"
-    "       activate, remove: a base package whose game has other packages installed,\n"
-    "       without --with-dependants\n"
-    "  100  another install or removal (in the window or another orva) is under way\n";
+// The refusals of a preparation, by number, for the commands that prepare an install.
+#define OSP_REFUSALS                                                                          \
+    "  1-14  refused, with the window's message; nothing was changed:\n"                     \
+    "          1 package not found or not a ZIP archive   8 name outside the game folder\n"  \
+    "          2 no usable install.cfg                     9 backup archive not creatable\n"  \
+    "          3 slot file unusable                       10 game folder not set\n"           \
+    "          4 slot held by another package             11 interrupted operation pending\n" \
+    "          5 base package missing                     12 script names no game\n"          \
+    "          6 data entry unreadable                    13 package says \"uninstall\"\n"    \
+    "          7 game file not writable                   14 name could mean two files\n"     \
+    "  16    refused: the package or the backup archive is damaged\n"                        \
+    "  17    refused: the settings folder cannot be written\n"                                \
+    "  18    refused: a file to be changed is a device, a pipe or a socket\n"
 
-constexpr std::string_view kRows =
-    "Rows and tabs: 0 Patches (base packages), 1 TIE Fighter CD, 2 TIE Fighter 95,\n"
-    "3 X-wing vs TIE Fighter, 4 Balance of Power, 5 X-wing Alliance.\n";
+// A removal over game files changed since the install, for the commands that remove.
+#define OSP_CHANGED_EXIT                                                                      \
+    "  22    refused: the removal would put back or delete game files changed since the\n"   \
+    "        install (--force removes anyway)\n"
+
+#define OSP_RUN_EXITS                                                                         \
+    "  30    a step or a write failed; the whole operation was undone, nothing was changed\n" \
+    "  31    committing was cut short; the next start of the window or of orva finishes it\n" \
+    "  100   another install or removal (in the window or another orva) is under way\n"
+
+constexpr std::string_view kUsageExit = "  2     usage error\n";
 
 // What activate and remove say about the removal of a base package.
-#define ORVA_DEPENDANTS_HELP                                                                    \
+#define OSP_DEPENDANTS_HELP                                                                     \
     "Removing a base package (one listed on tab 0) while other packages of its game are\n"    \
     "installed is refused (exit 20) with their list: its removal ends by dropping the\n"      \
     "game's backup archives. With --with-dependants they are removed first, the newest\n"   \
@@ -48,78 +49,139 @@ constexpr std::string_view kRows =
     "\n"                                                                                     \
     "A removal puts back or deletes the game files its install changed. When one of them\n"  \
     "was changed after the install (a game update, another program), the removal would\n"    \
-    "roll that change back: it is refused (exit 23) with the list, unless --force is given.\n"
+    "roll that change back: it is refused (exit 22) with the list, unless --force is given.\n"
+
+const Option kWithDependants = {"--with-dependants", "remove the game's other installed packages first"};
+const Option kAll = {"--all", "every installed package (the same as no ENTRY)"};
+const Option kForce = {"--force", "remove even when game files were changed since the install"};
+
+constexpr std::string_view kRows =
+    "Rows and tabs: 0 Patches (base packages), 1 TIE Fighter CD, 2 TIE Fighter 95,\n"
+    "3 X-wing vs TIE Fighter, 4 Balance of Power, 5 X-wing Alliance.\n";
+
+constexpr std::string_view kProgramExits =
+    "Exit status: 0 done; 1-14, 16-18, 22 an install or removal refused (orva help\n"
+    "activate); 1 verify found a changed file; 2 usage error; 20 the package is not in the\n"
+    "state the command needs; 30 failed and undone; 31 finished at the next start; 40 check\n"
+    "found lines to fix; 100 another install or removal is under way. The help of each\n"
+    "command lists the statuses it gives.\n";
 
 const std::vector<Command> kCommands = {
     {"folders", "", "print the six folders in force",
      "Prints one line KEY=FOLDER for each row 0 to 5: the settings key and the folder the\n"
-     "installer uses (the saved value, else the registry record or the built-in default).\n",
+     "installer uses. For X-wing vs TIE Fighter, Balance of Power and X-wing Alliance that\n"
+     "is the game's registry record when there is one, whatever folder was saved; for TIE\n"
+     "Fighter 95 the saved folder, else the registry record; for the others the saved\n"
+     "folder, else the built-in default.\n",
+     {},
+     "  0     done\n",
      0, RunFolders},
     {"set-folder", "ROW PATH", "save the folder of a row",
      "Saves PATH as the folder of ROW (0 to 5) in the settings file. An empty PATH clears\n"
-     "the saved value, so the default applies again.\n",
+     "the saved value, so the default applies again. A folder that does not exist is saved\n"
+     "all the same, with a warning; so is one that a game's registry record overrides.\n",
+     {},
+     "  0     saved (a warning on standard error when the folder does not exist)\n",
      2, RunSetFolder},
     {"list", "TAB", "list the packages of a tab",
      "Prints the rows of tab TAB (0 to 5) as the window lists them, one line each:\n"
      "display name, tab, status (\"Installed\" or \"Ready to install\"), tab, list entry.\n"
      "The list entry is what activate takes: the package file, or its backup archive\n"
      "when the package is installed.\n",
+     {},
+     "  0     done (also for an empty tab)\n",
      1, RunList},
-    {"activate", "ENTRY [--with-dependants] [--force]", "install or remove, as a double-click does",
+    {"activate", "ENTRY", "install or remove, as a double-click does",
      "Does what a double-click on the row with list entry ENTRY does: a package file is\n"
      "installed, a backup archive (NAME.backup) removes its package again. The package\n"
      "file of an installed package is refused (exit 20): installing it again would\n"
      "replace the backup archive that its removal needs.\n"
      "On a terminal the status and a progress bar are shown on standard error.\n"
-     "\n" ORVA_DEPENDANTS_HELP,
-     1, RunActivate, {"--with-dependants", "--force"}},
+     "\n" OSP_DEPENDANTS_HELP,
+     {kWithDependants, kForce},
+     "  0     done\n" OSP_REFUSALS
+     "  20    ENTRY is the package file of an installed package, or a base package whose\n"
+     "        game has other packages installed, without --with-dependants\n" OSP_CHANGED_EXIT OSP_RUN_EXITS,
+     1, RunActivate},
     {"install", "NAME", "install a package that is not installed",
      "Installs the package NAME (its file name in the patch folder, \".ovx\" may be left\n"
-     "out). Exit 20 when it is already installed.\n",
+     "out).\n",
+     {},
+     "  0     installed\n" OSP_REFUSALS "  20    the package is already installed\n" OSP_RUN_EXITS,
      1, RunInstallCommand},
-    {"remove", "NAME [--with-dependants] [--force]", "remove an installed package",
-     "Removes the package NAME by running its backup archive. Exit 20 when it is not\n"
-     "installed.\n"
-     "\n" ORVA_DEPENDANTS_HELP,
-     1, RunRemove, {"--with-dependants", "--force"}},
+    {"remove", "NAME", "remove an installed package",
+     "Removes the package NAME by running its backup archive.\n"
+     "\n" OSP_DEPENDANTS_HELP,
+     {kWithDependants, kForce},
+     "  0     removed\n" OSP_REFUSALS
+     "  20    the package is not installed, or it is a base package whose game has other\n"
+     "        packages installed, without --with-dependants\n" OSP_CHANGED_EXIT OSP_RUN_EXITS,
+     1, RunRemove},
     {"readme", "ENTRY", "print a package's read-me",
      "Prints the read-me (\"readme.txt\") of the package behind list entry ENTRY, byte for\n"
-     "byte, to standard output; for a backup archive that of its package. Exit 1 when\n"
-     "there is none.\n",
+     "byte, to standard output; for a backup archive that of its package.\n",
+     {},
+     "  0     printed\n"
+     "  1     no read-me: the package is not there, is no ZIP archive or holds none\n",
      1, RunReadme},
     {"check", "PACKAGE", "test a package against the folders, changing nothing",
      "Runs every test of an install of PACKAGE (a file in the patch folder) against the\n"
      "folders in force, without claiming a slot, writing a backup archive or touching a\n"
      "file, and prints what the install would do: the files it would copy (new or\n"
-     "replacing), patch (bytes and records), rewrite (line ranges) and delete. The exit\n"
-     "status is the result the install would have.\n",
+     "replacing), patch (bytes and records), rewrite (line ranges) and delete. On standard\n"
+     "error it names every line of install.cfg that the install would refuse or fail on,\n"
+     "and every line it would pass over (see orva help script). Every entry is read whole,\n"
+     "so an entry whose data is damaged is named here (exit 16) rather than part-way\n"
+     "through an install.\n",
+     {},
+     "  0     the install would go ahead; install.cfg has nothing to point out\n"
+     "  1-10  the install would be refused, with the window's message (see orva help\n"
+     "  12-14 activate for the numbers)\n"
+     "  16    the package is damaged\n"
+     "  18    a file the install would change is a device, a pipe or a socket\n"
+     "  20    the removal of a base package while other packages of its game are installed\n"
+     "  40    the install would go ahead, but install.cfg has lines it would pass over or\n"
+     "        fail on\n",
      1, RunCheck},
     {"pack", "FOLDER OUTPUT.ovx", "build a package from a folder",
      "Builds a package from FOLDER, which holds \"install.cfg\" and the package's files;\n"
-     "files in sub-folders keep their place (entry names with \"/\"). Refuses names the\n"
-     "install would refuse: names that leave the game folder, ordinary files whose name\n"
-     "holds a space, tab or apostrophe, and data entries named by a patchfile or\n"
-     "textfile line that carry none of the marks .zt .t95 .114 .bop .202 .txt .1 .2 .3\n"
-     "(the install would also copy them into the game folder), and script lines that\n"
-     "name a missing entry or a file outside the game folder.\n",
+     "files in sub-folders keep their place (entry names with \"/\"). It refuses what the\n"
+     "install would refuse or fail on: names that leave the game folder, ordinary files\n"
+     "whose name holds a blank, tab or apostrophe, data entries that carry none of the\n"
+     "marks .zt .t95 .114 .bop .202 .txt .1 .2 .3 (the install would also copy them\n"
+     "into the game folder), and script lines that the install refuses the package over.\n"
+     "Lines the install would pass over or read otherwise than written are warnings:\n"
+     "pack refuses them too unless given --allow-warnings. On a terminal it shows its\n"
+     "progress on standard error.\n",
+     {{"--allow-warnings", "write the package although install.cfg has warnings"}},
+     "  0     written\n"
+     "  1     refused (every reason on standard error), or OUTPUT could not be written\n",
      2, RunPack},
     {"mkpatch", "ORIGINAL MODIFIED OUTPUT", "write patch data from two versions of a file",
      "Writes patch data that turns ORIGINAL into MODIFIED, for a patchfile line. Both\n"
-     "files must have the same size. Nearby changes share one record; at most 32767\n"
-     "records.\n",
+     "files must have the same size and differ. Nearby changes share one record; at most\n"
+     "32767 records.\n",
+     {},
+     "  0     written\n"
+     "  1     refused (no difference, sizes differ, too many changes), a file could not\n"
+     "        be read, or OUTPUT could not be written\n",
      3, RunMkpatch},
     {"status", "", "list every installed package of all six tabs",
      "Prints one line per installed package, sorted by game, then by the order of the\n"
      "installs: tab, display name, list entry, slot (\"-\" for none), installed at (local\n"
      "time), files changed, separated by tabs. A package installed before the record of\n"
      "installs was kept shows its backup archive's file time, marked \"(backup file time)\".\n",
+     {},
+     "  0     printed\n",
      0, RunStatus},
     {"log", "[-n N]", "print the history of installs and removals",
      "Prints the history log, oldest first, or its last N lines: local time, operation\n"
      "(install, removal, dependant removal, recovery), list entry, outcome (committed,\n"
      "undone with the cause, refused with the result number and message), files changed,\n"
      "separated by tabs.\n",
-     0, RunLog, {}, 2},
+     {},
+     "  0     printed (nothing when no operation was recorded yet)\n",
+     0, RunLog, 2},
     {"verify", "[ENTRY | --all]", "check that the game folders still hold what installs left",
      "Compares the game files that the install of ENTRY (a package or its backup archive;\n"
      "every installed package without ENTRY or with --all) left with the fingerprint taken\n"
@@ -127,8 +189,15 @@ const std::vector<Command> kCommands = {
      "rewrote. Prints \"intact\" per package, or each file that differs or is missing;\n"
      "\"no fingerprint\" for an install made before fingerprints were kept. Exit 1 when a\n"
      "file differs or is missing, 20 when ENTRY is not installed.\n",
-     0, RunVerify, {"--all"}, 1},
+     {kAll},
+     "  0     every package checked is intact, or has no fingerprint\n"
+     "  1     a file differs from what the install left, or is missing\n"
+     "  20    ENTRY is not installed\n",
+     0, RunVerify, 1},
 };
+
+// Topics of "orva help" that are no command.
+constexpr std::string_view kScriptTopic = "script";
 
 const Command* Find(std::string_view name) {
     for (const Command& c : kCommands) {
@@ -139,34 +208,69 @@ const Command* Find(std::string_view name) {
 
 std::string Synopsis(const Command& c) {
     std::string line = "orva " + std::string(c.name);
+    for (const Option& o : c.options) line += " [" + std::string(o.name) + "]";
     if (!c.arguments.empty()) line += " " + std::string(c.arguments);
     return line;
 }
 
+bool TakesRow(const Command& c) {
+    return c.arguments.find("ROW") != std::string_view::npos || c.arguments.find("TAB") != std::string_view::npos;
+}
+
 void ProgramHelp(FILE* out) {
     std::fputs("usage: orva COMMAND [ARGUMENTS]\n"
-               "       orva help [COMMAND] | orva COMMAND --help\n\n"
+               "       orva help [COMMAND | script] | orva COMMAND --help | orva --version\n\n"
                "The command-line companion of the Orvalan Ship Patcher: the same folders,\n"
                "package list and installs as the window.\n\nCommands:\n",
                out);
+    constexpr size_t kColumn = 34;
     for (const Command& c : kCommands) {
         std::string left = "  " + std::string(c.name) + " " + std::string(c.arguments);
-        if (left.size() < 34) left.resize(34, ' ');
+        // A long synopsis takes a line of its own, its summary the next one.
+        if (left.size() + 1 > kColumn) {
+            left += "\n" + std::string(kColumn, ' ');
+        } else {
+            left.resize(kColumn, ' ');
+        }
         std::fprintf(out, "%s%s\n", left.c_str(), std::string(c.summary).c_str());
     }
-    std::fprintf(out, "\n%s\n%s", std::string(kRows).c_str(), std::string(kExitStatuses).c_str());
+    std::fputs("\nFor package authors:\n"
+               "  orva help script                the package format and the install-script\n"
+               "                                  language, with an example\n",
+               out);
+    std::fprintf(out, "\n%s\n%s", std::string(kRows).c_str(), std::string(kProgramExits).c_str());
 }
 
 void CommandHelp(const Command& c, FILE* out) {
-    std::fprintf(out, "usage: %s\n\n%s\n%s\n%s", Synopsis(c).c_str(), std::string(c.help).c_str(),
-                 std::string(kRows).c_str(), std::string(kExitStatuses).c_str());
+    std::fprintf(out, "usage: %s\n\n%s", Synopsis(c).c_str(), std::string(c.help).c_str());
+    if (!c.options.empty()) {
+        std::fputs("\nOptions:\n", out);
+        for (const Option& o : c.options) {
+            std::fprintf(out, "  %-20s %s\n", std::string(o.name).c_str(), std::string(o.help).c_str());
+        }
+    }
+    if (TakesRow(c)) std::fprintf(out, "\n%s", std::string(kRows).c_str());
+    std::fprintf(out, "\nExit status:\n%s%s", std::string(c.exits).c_str(), std::string(kUsageExit).c_str());
 }
 
-int UsageError(const std::string& text, const Command* c) {
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const Command& c : kCommands) names.emplace_back(c.name);
+    return names;
+}
+
+int UsageError(const std::string& text, const Command* c, const std::string& hint = {}) {
     ReportError(text);
+    if (!hint.empty()) std::fprintf(stderr, "  %s\n", hint.c_str());
     std::fprintf(stderr, "usage: %s\n", c ? Synopsis(*c).c_str() : "orva COMMAND [ARGUMENTS]");
-    std::fputs("Try 'orva --help'.\n", stderr);
+    std::fprintf(stderr, "Try 'orva %s'.\n", c ? ("help " + std::string(c->name)).c_str() : "--help");
     return kExitUsage;
+}
+
+int UnknownCommand(const std::string& name) {
+    std::vector<std::string> names = CommandNames();
+    std::string near = NearestName(name, names);
+    return UsageError("unknown command '" + name + "'", nullptr, near.empty() ? "" : "did you mean " + near + "?");
 }
 
 bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }
@@ -179,21 +283,24 @@ bool HasOption(const Arguments& args, std::string_view option) {
     return std::find(args.begin(), args.end(), option) != args.end();
 }
 
-void ReportError(const std::string& text) { std::fprintf(stderr, "orva: %s\n", text.c_str()); }
-
 int ReportRefusal(const install::Installer& installer, install::InstallResult result) {
     install::Outcome refused;
     refused.result = result;
+    refused.package = installer.Prepared().packageName;
     refused.slot = installer.Prepared().slot;
     refused.detail = installer.Detail();
-    refused.package = installer.Prepared().packageName;
-    return ReportOutcome(refused);
+    return ReportOutcome(refused, installer);
 }
 
-int ReportOutcome(const install::Outcome& outcome) {
+int ReportOutcome(const install::Outcome& outcome, const install::Installer& installer) {
     using Kind = install::Outcome::Kind;
-    if (std::string message = install::OutcomeMessage(outcome); !message.empty()) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    if (!outcome.recovery.empty()) ReportError(outcome.recovery);
+    install::Outcome shown = outcome;
+    shown.recovery.clear();
+    if (const std::string message = install::OutcomeMessage(shown); !message.empty()) {
+        std::vector<std::string> hints;
+        if (outcome.kind == Kind::Refused) hints = RefusalHints(installer, outcome.result);
+        Report(outcome.package, message, hints);
     }
     switch (outcome.kind) {
         case Kind::Committed: return kExitOk;
@@ -220,32 +327,45 @@ int RunProgram(int argc, char** argv) {
         ProgramHelp(stdout);
         return kExitOk;
     }
+    if (args[0] == "--version") {
+        std::printf("orva (Orvalan Ship Patcher) %s\n", OSP_VERSION);
+        return kExitOk;
+    }
     if (args[0] == "help") {
         if (args.size() == 1) {
             ProgramHelp(stdout);
             return kExitOk;
         }
         if (args.size() > 2) return UsageError("help takes one command name", nullptr);
+        if (args[1] == kScriptTopic) {
+            ScriptHelp(stdout);
+            return kExitOk;
+        }
         const Command* c = Find(args[1]);
-        if (!c) return UsageError("unknown command '" + args[1] + "'", nullptr);
+        if (!c) return UnknownCommand(args[1]);
         CommandHelp(*c, stdout);
         return kExitOk;
     }
     const Command* c = Find(args[0]);
-    if (!c) return UsageError("unknown command '" + args[0] + "'", nullptr);
-    Arguments rest(args.begin() + 1, args.end());
-    if (rest.size() == 1 && IsHelpWord(rest[0])) {
+    if (!c) return UnknownCommand(args[0]);
+    if (std::any_of(args.begin() + 1, args.end(), IsHelpWord)) {
         CommandHelp(*c, stdout);
         return kExitOk;
     }
-    std::vector<std::string_view> given;
-    for (std::string_view option : c->options) {
-        auto found = std::find(rest.begin(), rest.end(), option);
-        if (found == rest.end()) continue;
-        rest.erase(found);
-        given.push_back(option);
+    Arguments positional, options;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        const bool known = std::any_of(c->options.begin(), c->options.end(),
+                                       [&word](const Option& o) { return o.name == word; });
+        if (known) {
+            if (!HasOption(options, word)) options.push_back(word);
+        } else if (word.size() > 2 && word.rfind("--", 0) == 0) {
+            return UsageError(std::string(c->name) + " has no option '" + word + "'", c);
+        } else {
+            positional.push_back(word);
+        }
     }
-    if (rest.size() < c->argumentCount || rest.size() > c->argumentCount + c->optionalCount) {
+    if (positional.size() < c->argumentCount || positional.size() > c->argumentCount + c->optionalCount) {
         std::string count = std::to_string(c->argumentCount);
         if (c->optionalCount > 0) count += " to " + std::to_string(c->argumentCount + c->optionalCount);
         return UsageError(std::string(c->name) + " takes " + count + " argument" +
@@ -259,8 +379,8 @@ int RunProgram(int argc, char** argv) {
         std::string told = install::RecoverInterrupted(settings);
         if (!told.empty()) ReportError(told);
     }
-    for (std::string_view option : given) rest.emplace_back(option);
-    return c->run(rest);
+    positional.insert(positional.end(), options.begin(), options.end());
+    return c->run(positional);
 }
 
 }  // namespace cli

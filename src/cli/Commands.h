@@ -2,15 +2,17 @@
 // carries it out. Every command drives the same engine as the window.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/Report.h"
 #include "install/Installer.h"
 
 namespace cli {
 
-// Exit statuses besides the install's result numbers (1 to 14).
+// Exit statuses besides the install's result numbers (1 to 14, 16 to 18).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNone = 1;       // readme: no read-me; pack, mkpatch: refused or failed
 inline constexpr int kExitUsage = 2;
@@ -19,19 +21,26 @@ inline constexpr int kExitWrongState = 20;  // install, remove: the package is n
 inline constexpr int kExitUndone = 30;      // a step or write failed; the operation was undone
 inline constexpr int kExitUnfinished = 31;  // committing was cut short; the next start finishes it
 inline constexpr int kExitDiffers = 1;      // verify: a file differs or is missing
+inline constexpr int kExitFindings = 40;    // check: install.cfg has lines to fix
 
+// The words of the command line after the command's name: its arguments in order, then the
+// options given (each once, as written).
 using Arguments = std::vector<std::string>;
+
+struct Option {
+    std::string_view name;  // "--allow-warnings"
+    std::string_view help;  // one line
+};
 
 struct Command {
     std::string_view name;
     std::string_view arguments;  // as the synopsis shows them
     std::string_view summary;    // one line for the command list
-    std::string_view help;       // the rest of "orva help NAME"
+    std::string_view help;       // what it does, for "orva help NAME"
+    std::vector<Option> options;
+    std::string_view exits;      // the exit statuses this command gives
     size_t argumentCount;
     int (*run)(const Arguments& args);
-    // The options the command takes, if any; those given (anywhere) are handed to run after
-    // the arguments, in this order.
-    std::vector<std::string_view> options = {};
     // Arguments that may follow the argumentCount required ones.
     size_t optionalCount = 0;
 };
@@ -44,16 +53,18 @@ const std::vector<Command>& Commands();
 // The whole program: argv[0] is the program, the rest its arguments.
 int RunProgram(int argc, char** argv);
 
-// Error lines of the companion's own, "orva: " and the text.
-void ReportError(const std::string& text);
-// A failed preparation: the window's message on standard error, and its number as the exit
-// status.
+// A failed preparation: "orva: ENTRY: " and the window's message on standard error, the hints
+// below it, and its number as the exit status.
 int ReportRefusal(const install::Installer& installer, install::InstallResult result);
-// How an install or removal ended: the window's message on standard error, and the exit status
-// (0, the refusal's number, kExitUndone or kExitUnfinished).
-int ReportOutcome(const install::Outcome& outcome);
+// How an install or removal of installer ended: the window's message on standard error (with
+// hints for a refusal), and the exit status (0, the refusal's number, kExitUndone or
+// kExitUnfinished).
+int ReportOutcome(const install::Outcome& outcome, const install::Installer& installer);
 // A row or tab number 0 to 5 written in plain digits; false for anything else.
 bool ParseRow(const std::string& text, int& row);
+
+// "orva help script": the package format and the install-script language.
+void ScriptHelp(FILE* out);
 
 // The commands, one function each (FolderCommands.cpp, InstallCommands.cpp,
 // CheckCommand.cpp, AuthorCommands.cpp, StatusCommands.cpp).

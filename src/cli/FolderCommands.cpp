@@ -2,7 +2,11 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "cli/Diagnosis.h"
 #include "cli/Terminal.h"
+#include "common/Ascii.h"
+#include "os/Os.h"
+#include "package/ArchiveReader.h"
 #include "platform/PlatformTable.h"
 #include "platform/Settings.h"
 #include "ui/Catalogue.h"
@@ -20,12 +24,30 @@ bool RowArgument(const std::string& text, const char* what, int& row) {
     return false;
 }
 
+// Why the read-me of entry could not be read.
+std::string ReadmeTrouble(const platform::Settings& settings, const std::string& entry) {
+    const std::string folder = settings.GetFolder(platform::kPatchFolder);
+    if (std::string hint = FolderHint(platform::kPatchFolder, folder); !hint.empty()) return hint;
+    const std::string source = ui::ReadmeSource(entry);
+    const std::string path = folder + "\\" + source;
+    if (!os::Current().Exists(path)) return NoSuchPackageHint(folder, source);
+    package::ArchiveReader reader;
+    if (!reader.Open(path)) return "not a ZIP archive: " + Shown(path) + " is damaged, or no package at all";
+    for (int32_t i = 0; i < reader.EntryCount(); ++i) {
+        package::EntryInfo info;
+        if (reader.GetEntryInfo(i, info) && common::EqualsNoCase(info.name, "readme.txt")) {
+            return "the readme.txt of " + source + " is damaged: its data does not unpack";
+        }
+    }
+    return source + " holds no readme.txt";
+}
+
 }  // namespace
 
 int RunFolders(const Arguments&) {
     platform::Settings settings;
     for (int row = 0; row < platform::kRowCount; ++row) {
-        std::printf("%s=%s\n", KeyOf(row).c_str(), settings.GetFolder(row).c_str());
+        std::printf("%s=%s\n", KeyOf(row).c_str(), Shown(settings.GetFolder(row)).c_str());
     }
     return kExitOk;
 }
@@ -33,7 +55,25 @@ int RunFolders(const Arguments&) {
 int RunSetFolder(const Arguments& args) {
     int row = 0;
     if (!RowArgument(args[0], "ROW", row)) return kExitUsage;
-    platform::Settings().SetFolder(KeyOf(row), args[1]);
+    const std::string& folder = args[1];
+    const platform::Settings settings;
+    settings.SetFolder(KeyOf(row), folder);
+    if (folder.empty()) return kExitOk;
+    // Saved all the same: a folder on a drive that is not mounted yet is a folder still.
+    os::Os& sys = os::Current();
+    if (!sys.IsFolder(folder)) {
+        Report(Shown(folder), std::string("warning: ") + (sys.Exists(folder) ? "a file, not a folder" : "no such folder") +
+                                  " (saved all the same)");
+    }
+    const std::string used = settings.GetFolder(row);
+    if (folder.size() >= static_cast<size_t>(platform::kPathBufferSize)) {
+        Report(Shown(folder), "warning: longer than " + std::to_string(platform::kPathBufferSize - 1) +
+                                  " characters: the folder is read back as " + Shown(used));
+    } else if (used != folder) {
+        Report(Shown(folder), "warning: the game's registry record comes first: " +
+                                  std::string(platform::PlatformTable::Row(row).tabLabel) + " is looked for in " +
+                                  Shown(used));
+    }
     return kExitOk;
 }
 
@@ -50,8 +90,9 @@ int RunList(const Arguments& args) {
 
 int RunReadme(const Arguments& args) {
     std::string text;
-    if (!ui::ReadPatchReadme(platform::Settings(), args[0], text)) {
-        ReportError("no read-me for " + args[0]);
+    const platform::Settings settings;
+    if (!ui::ReadPatchReadme(settings, args[0], text)) {
+        Report(args[0], "no read-me", {ReadmeTrouble(settings, args[0])});
         return kExitNone;
     }
     UseBinaryStdout();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "cli/Diagnosis.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalView.h"
 #include "common/Ascii.h"
@@ -32,6 +33,13 @@ bool IsInstalled(const std::string& packageName) {
     return os::Current().Exists(folder + "\\" + platform::BackupNameOf(packageName));
 }
 
+// For a package that is not even in the patch folder, where it was looked for.
+std::vector<std::string> NotThereHints(const std::string& packageName) {
+    const std::string folder = platform::Settings().GetFolder(platform::kPatchFolder);
+    if (os::Current().Exists(folder + "\\" + packageName)) return {};
+    return {NoSuchPackageHint(folder, packageName)};
+}
+
 constexpr std::string_view kWithDependants = "--with-dependants";
 constexpr std::string_view kForce = "--force";
 
@@ -52,14 +60,7 @@ int Activate(const std::string& entry, const Arguments& args) {
     };
     const install::Outcome outcome = install::Activate(installer, view, entry, options);
     view.Finish();
-    const int status = ReportOutcome(outcome);
-    if (outcome.result == install::InstallResult::DependantsInstalled) {
-        ReportError("give " + std::string(kWithDependants) + " to remove them first, the newest first");
-    }
-    if (outcome.result == install::InstallResult::ChangedSinceInstall) {
-        ReportError("give " + std::string(kForce) + " to remove it anyway");
-    }
-    return status;
+    return ReportOutcome(outcome, installer);
 }
 
 }  // namespace
@@ -70,7 +71,8 @@ int RunActivate(const Arguments& args) {
     // the backup archive), and for good reason: a second install would write a new backup
     // archive over the one that holds the saved game files.
     if (!IsBackupName(entry) && IsInstalled(entry)) {
-        ReportError(entry + " is installed; its list entry is " + platform::BackupNameOf(entry));
+        Report(entry, "installed; its list entry is " + platform::BackupNameOf(entry),
+               {"orva remove " + entry + " takes it out"});
         return kExitWrongState;
     }
     return Activate(entry, args);
@@ -79,7 +81,7 @@ int RunActivate(const Arguments& args) {
 int RunInstallCommand(const Arguments& args) {
     const std::string package = PackageNameOf(args[0]);
     if (IsInstalled(package)) {
-        ReportError(package + " is already installed (orva remove " + package + " takes it out)");
+        Report(package, "already installed", {"orva remove " + package + " takes it out"});
         return kExitWrongState;
     }
     return Activate(package, args);
@@ -88,7 +90,7 @@ int RunInstallCommand(const Arguments& args) {
 int RunRemove(const Arguments& args) {
     const std::string package = PackageNameOf(args[0]);
     if (!IsInstalled(package)) {
-        ReportError(package + " is not installed");
+        Report(package, "not installed", NotThereHints(package));
         return kExitWrongState;
     }
     return Activate(platform::BackupNameOf(package), args);

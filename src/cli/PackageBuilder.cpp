@@ -8,7 +8,6 @@
 #include "package/ArchiveReader.h"
 #include "package/ArchiveWriter.h"
 #include "package/EntryNames.h"
-#include "package/Script.h"
 
 namespace cli {
 
@@ -40,58 +39,11 @@ bool ListBelow(const std::string& folder, const std::string& prefix, int depth,
     return true;
 }
 
-const PackFile* FindEntry(const std::vector<PackFile>& files, std::string_view name) {
+const PackFile* ScriptFile(const std::vector<PackFile>& files) {
     for (const PackFile& f : files) {
-        if (common::EqualsNoCase(f.entryName, name)) return &f;
+        if (common::EqualsNoCase(f.entryName, kScriptName)) return &f;
     }
     return nullptr;
-}
-
-bool IsData(const std::string& entryName) {
-    package::EntryInfo info;
-    info.name = entryName;
-    info.storedName = entryName;
-    info.usable = true;
-    return install::IsDataEntry(info, false);
-}
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
-// The script's lines as every pass reads them: its data entries must be in the folder and
-// marked as data, its targets must stay inside the game folder.
-void CheckScript(const std::vector<PackFile>& files, const std::string& script,
-                 std::vector<std::string>& problems) {
-    package::Keywords keywords;
-    package::Tokenizer tokens;
-    package::ScriptLines lines(script);
-    std::string line;
-    while (lines.Next(line)) {
-        tokens.Split(line);
-        const int command = keywords.Command(tokens.NextToken());
-        if (command == package::kPatchFile || command == package::kTextFile) {
-            const std::string entry = tokens.NextToken();
-            const std::string target = tokens.NextToken();
-            const PackFile* file = FindEntry(files, entry);
-            if (!file) {
-                problems.push_back("install.cfg names the data entry " + Quoted(entry) +
-                                   ", which the folder does not hold");
-            } else if (!IsData(file->entryName)) {
-                std::string marks;
-                for (std::string_view m : install::DataEntryMarkers) marks += " " + std::string(m);
-                problems.push_back("data entry " + Quoted(file->entryName) +
-                                   " carries none of the marks" + marks +
-                                   ": the install would also copy it into the game folder");
-            }
-            if (!package::StaysInside(target)) {
-                problems.push_back("install.cfg names " + Quoted(target) + ", outside the game folder");
-            }
-        } else if (command == package::kDeleteFile) {
-            const std::string target = tokens.NextToken();
-            if (!package::StaysInside(target)) {
-                problems.push_back("install.cfg names " + Quoted(target) + ", outside the game folder");
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -105,41 +57,61 @@ bool ListPackageFolder(const std::string& folder, std::vector<PackFile>& files) 
     return true;
 }
 
-std::vector<std::string> PackageProblems(const std::vector<PackFile>& files) {
-    std::vector<std::string> problems;
+std::vector<NameProblem> NameProblems(const std::vector<PackFile>& files) {
+    std::vector<NameProblem> problems;
     for (const PackFile& f : files) {
         const std::string& name = f.entryName;
         if (name.size() >= static_cast<size_t>(package::kNameBufferSize)) {
-            problems.push_back(Quoted(name) + " is too long for an entry name");
+            problems.push_back({name, "too long for an entry name"});
         } else if (!package::StaysInside(name)) {
-            problems.push_back(Quoted(name) + " is not a name the install may write");
-        } else if (!IsData(name) && !install::IsOneScriptWord(name)) {
-            problems.push_back(Quoted(name) +
-                               " holds a space, tab or apostrophe: its removal could not name it");
+            problems.push_back({name, "not a name the install may write"});
+        } else if (!IsDataEntryName(name) && !install::IsOneScriptWord(name)) {
+            problems.push_back({name, "holds a blank, tab or apostrophe: its removal could not name it"});
         }
     }
-    const PackFile* script = nullptr;
-    for (const PackFile& f : files) {
-        if (common::EqualsNoCase(f.entryName, kScriptName)) script = &f;
-    }
-    std::string text;
-    if (!script) {
-        problems.push_back("the folder holds no install.cfg");
-    } else if (!os::ReadWholeFile(script->sourcePath, text)) {
-        problems.push_back("install.cfg cannot be read");
-    } else {
-        CheckScript(files, text, problems);
-    }
+    if (!ScriptFile(files)) problems.push_back({"", "the folder holds no install.cfg"});
     return problems;
 }
 
-bool WritePackage(const std::vector<PackFile>& files, const std::string& output) {
+PackageEntries FolderEntries(const std::vector<PackFile>& files) {
+    PackageEntries entries;
+    for (const PackFile& f : files) entries.names.push_back(f.entryName);
+    entries.read = [&files](const std::string& name, std::string& data) {
+        for (const PackFile& f : files) {
+            if (f.entryName == name) return os::ReadWholeFile(f.sourcePath, data);
+        }
+        return false;
+    };
+    return entries;
+}
+
+bool ReadFolderScript(const std::vector<PackFile>& files, std::string& script) {
+    const PackFile* file = ScriptFile(files);
+    return file && os::ReadWholeFile(file->sourcePath, script);
+}
+
+bool WritePackage(const std::vector<PackFile>& files, const std::string& output, install::View& view) {
+    os::Os& sys = os::Current();
+    std::vector<int64_t> sizes;
+    int64_t total = 0;
+    for (const PackFile& f : files) {
+        auto file = sys.Open(f.sourcePath, os::OpenMode::Read);
+        sizes.push_back(file ? file->Size() : 0);
+        total += sizes.back();
+    }
+    view.SetStatus("Packing files...");
+    view.SetProgress(0);
     package::ArchiveWriter writer;
     if (!writer.Create(output)) return false;
     bool ok = true;
-    for (const PackFile& f : files) ok = ok && writer.AddFile(f.sourcePath, f.entryName);
+    int64_t done = 0;
+    for (size_t i = 0; i < files.size() && ok; ++i) {
+        ok = writer.AddFile(files[i].sourcePath, files[i].entryName);
+        done += sizes[i];
+        view.SetProgress(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+    }
     ok = writer.Close() && ok;
-    if (!ok) os::Current().RemoveFile(output);
+    if (!ok) sys.RemoveFile(output);
     return ok;
 }
 

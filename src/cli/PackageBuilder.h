@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/ScriptCheck.h"
+#include "install/View.h"
+
 namespace cli {
 
 struct PackFile {
@@ -15,11 +18,25 @@ struct PackFile {
 // Every file below folder, in name order; false when folder cannot be read.
 bool ListPackageFolder(const std::string& folder, std::vector<PackFile>& files);
 
-// Why the files would make a package that the install refuses or mishandles, one line per
-// reason; empty when none. Reads the script from the file named "install.cfg".
-std::vector<std::string> PackageProblems(const std::vector<PackFile>& files);
+// A name the install would refuse, or a missing script.
+struct NameProblem {
+    std::string entryName;  // the file's entry name; empty for the folder as a whole
+    std::string text;
+};
 
-// Writes the archive; a part-written output is removed again.
-bool WritePackage(const std::vector<PackFile>& files, const std::string& output);
+// Why the files' names would make a package that the install refuses or could not remove
+// again; empty when there is no reason.
+std::vector<NameProblem> NameProblems(const std::vector<PackFile>& files);
+
+// The files as the entries of the package they would make.
+PackageEntries FolderEntries(const std::vector<PackFile>& files);
+
+// The text of the file that becomes "install.cfg"; false when there is none or it cannot be
+// read.
+bool ReadFolderScript(const std::vector<PackFile>& files, std::string& script);
+
+// Writes the archive; a part-written output is removed again. The view's progress follows
+// the bytes written.
+bool WritePackage(const std::vector<PackFile>& files, const std::string& output, install::View& view);
 
 }  // namespace cli

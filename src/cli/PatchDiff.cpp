@@ -35,6 +35,8 @@ DiffResult MakePatchData(std::string_view original, std::string_view modified, s
     // Offsets are 32-bit; a change past 4 GiB could not be written down.
     if (original.size() > std::numeric_limits<uint32_t>::max()) return DiffResult::TooLarge;
     const std::vector<PatchRecord> records = DiffRecords(original, modified);
+    // Patch data without records would install and do nothing: a mistake, not a patch.
+    if (records.empty()) return DiffResult::NoDifference;
     if (records.size() > kMaxRecords) return DiffResult::TooManyRecords;
 
     data = WritePatchData(records);

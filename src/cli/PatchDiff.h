@@ -29,7 +29,7 @@ struct PatchRecord {
 // The records, in file order, that cover every byte where the two differ.
 std::vector<PatchRecord> DiffRecords(std::string_view original, std::string_view modified);
 
-enum class DiffResult { Ok, SizesDiffer, TooLarge, TooManyRecords };
+enum class DiffResult { Ok, NoDifference, SizesDiffer, TooLarge, TooManyRecords };
 
 // Patch data holding records, in that order, under the head above.
 std::string WritePatchData(const std::vector<PatchRecord>& records);

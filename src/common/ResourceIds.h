@@ -22,10 +22,11 @@
 #define IDC_TABS 1013
 #define IDC_VIEW_README 1014
 
-/* About box links. */
+/* About box: the links, and the version line under the title. */
 #define IDC_LINK_OFFICE 1005
 #define IDC_LINK_ORGANISATION 1006
 #define IDC_LINK_AUTHOR 1007
+#define IDC_ABOUT_VERSION 1008
 
 /* Readme viewer. */
 #define IDC_README_TEXT 1015

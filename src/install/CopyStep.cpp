@@ -102,7 +102,8 @@ bool CopyPackageFiles(StepContext& context) {
         }
         if (p.copy) {
             if (!reader.ExtractEntry(static_cast<int32_t>(i))) {
-                return context.Fail(context.Target(p.info.name), "could not be written from the archive");
+                return context.FailEntry(p.info.storedName, context.Target(p.info.name),
+                                         "could not be written from the archive");
             }
             if (!p.folder) context.script.AddLine("DeleteFile " + p.info.name + "\r\n");
         }

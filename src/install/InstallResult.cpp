@@ -41,6 +41,8 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
         case InstallResult::SettingsNotWritable:
             return "Can't write to the settings folder " + os::Current().DisplayPath(detail) +
                    "!\nNothing was changed.";
+        case InstallResult::DamagedArchive:
+            return detail + ".\nNothing was changed.";
         case InstallResult::NotAFile:
             return "Can't change " + os::Current().DisplayPath(detail) +
                    ": it is a device, a pipe or a socket, not a file!\nNothing was changed.";
@@ -59,6 +61,30 @@ std::string DependantsQuestion(const std::string& baseEntry, int game, const std
                        std::string(platform::PlatformTable::Row(game).tabLabel) + ":";
     for (const std::string& name : dependants) text += "\n" + platform::DisplayName(game, name);
     return text;
+}
+
+std::string DamageCause(const std::string& entry, package::Damage damage) {
+    using package::Damage;
+    const char* what = "";
+    switch (damage) {
+        case Damage::None:
+        case Damage::Unreadable: return "could not be read";
+        case Damage::DirectoryMismatch: return "is damaged: its end record does not agree with its central directory";
+        case Damage::Encrypted: what = "is protected by a password"; break;
+        case Damage::UnknownMethod: what = "is compressed by a method this program does not know"; break;
+        case Damage::LocalHeaderMissing: what = "has no local header where the central directory places it"; break;
+        case Damage::LocalHeaderDiffers: what = "has a local header that does not agree with the central directory"; break;
+        case Damage::DataOutside: what = "runs into the central directory or past the end of the file"; break;
+        case Damage::BadData: what = "holds compressed data that cannot be unpacked"; break;
+        case Damage::DataShort: what = "holds less data than its header declares"; break;
+        case Damage::DataLong: what = "holds more data than its header declares"; break;
+        case Damage::ChecksumMismatch: what = "holds data that does not match its checksum"; break;
+    }
+    return "is damaged: its entry " + entry + " " + what;
+}
+
+std::string DamagedArchiveDetail(const std::string& archive, const std::string& entry, package::Damage damage) {
+    return archive + " " + DamageCause(entry, damage);
 }
 
 std::string OutcomeMessage(const Outcome& outcome) {

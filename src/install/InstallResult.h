@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "package/ArchiveReader.h"
+
 namespace install {
 
 enum class InstallResult : int {
@@ -37,14 +39,17 @@ enum class InstallResult : int {
     // The removal of a base package while other packages of its game are installed: the
     // platform reset would take their backup archives. detail: DependantsQuestion.
     DependantsInstalled = 15,
+    // The package or backup archive is damaged where the operation would read it; the detail
+    // (DamagedArchiveDetail) says where and how.
+    DamagedArchive = 16,
     // The settings folder (detail), which holds the lock, the journal and the slot files, cannot
     // be written: the operation could not be recorded, so it is not begun.
-    SettingsNotWritable = 21,
+    SettingsNotWritable = 17,
     // A file the package would change (detail) is a device, a pipe or a socket.
-    NotAFile = 22,
+    NotAFile = 18,
     // A removal would put back or delete game files that were changed after the install (by a
     // game update, another program or a hand edit). detail: ChangedFilesText.
-    ChangedSinceInstall = 23,
+    ChangedSinceInstall = 22,
     // Another install or removal is running (in this process or another one); the request was
     // not carried out.
     Busy = 100,
@@ -59,6 +64,12 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
 // The question asked before the removal of the base package baseEntry (a list entry) of game
 // removes the installed packages dependants (backup archive names) first.
 std::string DependantsQuestion(const std::string& baseEntry, int game, const std::vector<std::string>& dependants);
+
+// What is wrong with an archive, said after its name: "is damaged: its entry NAME holds data
+// that does not match its checksum". entry is not used for damage of the archive as a whole.
+std::string DamageCause(const std::string& entry, package::Damage damage);
+// The detail of DamagedArchive: the archive's name (as the list shows it) and DamageCause.
+std::string DamagedArchiveDetail(const std::string& archive, const std::string& entry, package::Damage damage);
 
 // How an install or removal ended.
 struct Outcome {

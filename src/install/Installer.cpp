@@ -90,6 +90,7 @@ InstallResult Installer::PrepareDryRun(const std::string& packageName) {
     detail.clear();
     recovery.clear();
     Preparation preparation(sys, settings, reader);
+    preparation.ReadAllData();
     InstallResult result = preparation.Run(packageName, prepared, detail);
     opened = result == InstallResult::Ready;
     return result;

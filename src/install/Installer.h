@@ -44,7 +44,9 @@ public:
     // with ChangedSinceInstall unless acceptChangedFiles is set.
     InstallResult Prepare(View& view, const std::string& packageName, bool acceptChangedFiles = false);
     // Every test of Prepare, but nothing is locked, claimed, released or written: what an
-    // install would answer, for a package's author. FinishInstall closes the package.
+    // install would answer, for a package's author. The data of every entry is read too, so
+    // that a damaged one is named here rather than found part-way through an install.
+    // FinishInstall closes the package.
     InstallResult PrepareDryRun(const std::string& packageName);
     // Carries the prepared operation out and answers how it ended; a refusal (Busy) when it is
     // already running, and PatchNotFound when nothing is prepared.

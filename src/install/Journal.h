@@ -9,7 +9,7 @@
 //      (and which slot files they will create) or releases. A journal that is there already is
 //      never written over.
 //   3. The backup archive of an install is created under its scratch name
-//      ("~osp-<name>.backup.new" in the patch folder); its slots are claimed.
+//      (a scratch file "~osp...new" in the patch folder); its slots are claimed.
 //   4. The steps run through the staging layer (StagingOs.h): every file they change or create
 //      is written as a scratch file beside its target; no game file changes.
 //   5. The backup archive is closed; every staged file and the archive are flushed to disk. The

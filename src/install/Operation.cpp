@@ -46,8 +46,7 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
     journal.package = prepared.packageName;
     journal.backupPath = prepared.backupPath;
     if (!prepared.removal) {
-        journal.backupScratch = prepared.patchFolder + "\\" + os::kScratchPrefix + "-" +
-                                platform::BackupNameOf(prepared.packageName) + ".new";
+        journal.backupScratch = os::NewScratchName(sys, prepared.patchFolder, 'B', ".new");
     }
     std::set<std::string> folders = prepared.scratchFolders;
     folders.insert(prepared.gameFolder);

@@ -50,12 +50,17 @@ InstallResult Preparation::Run(const std::string& packageName, PreparedOperation
     prepared.patchFolder = settings.GetFolder(platform::kPatchFolder);
     prepared.packagePath = prepared.patchFolder + "\\" + packageName;
     reader.UseOs(sys);
-    if (!reader.Open(prepared.packagePath)) return InstallResult::PatchNotFound;
+    if (!reader.Open(prepared.packagePath)) {
+        if (reader.LastDamage() == package::Damage::None) return InstallResult::PatchNotFound;
+        detail = DamagedArchiveDetail(packageName, std::string(), reader.LastDamage());
+        return InstallResult::DamagedArchive;
+    }
 
     InstallResult result = ReadScript(prepared, detail);
     if (result == InstallResult::Ready) result = CheckBaseRemoval(prepared, detail);
     if (result == InstallResult::Ready) result = CheckGameFolder(prepared);
     if (result == InstallResult::Ready) result = CheckOrdinaryEntries(prepared, detail);
+    if (result == InstallResult::Ready) result = CheckEntriesIntact(prepared, detail);
     if (result == InstallResult::Ready && !prepared.removal) {
         prepared.backupPath = prepared.patchFolder + "\\" + platform::BackupNameOf(packageName);
         // Without a backup archive nothing that the install replaces could be brought back.
@@ -73,6 +78,9 @@ InstallResult Preparation::ReadScript(PreparedOperation& prepared, std::string& 
     prepared.scriptRead = ReadNamedEntry(reader, "install.cfg", InBackup(prepared), prepared.script, scriptSize, true);
     if (!prepared.scriptRead) {
         prepared.script.clear();
+        if (reader.LastDamage() != package::Damage::None) {
+            return Damaged(StoredName("install.cfg", prepared), prepared, detail);
+        }
         return InstallResult::ScriptUnreadable;
     }
     if (InstallResult r = CheckScriptShape(prepared, detail); r != InstallResult::Ready) return r;
@@ -270,6 +278,9 @@ InstallResult Preparation::CheckDataLine(const std::string& entry, const std::st
     std::vector<char> data;
     int64_t size = 0;
     if (!ReadNamedEntry(reader, entry, InBackup(prepared), data, size, false)) {
+        if (reader.LastDamage() != package::Damage::None) {
+            return Damaged(StoredName(entry, prepared), prepared, detail);
+        }
         detail = entry;
         return InstallResult::PatchEntryUnreadable;
     }
@@ -309,6 +320,42 @@ InstallResult Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std
         if (!folder) prepared.savedWhole.insert(FileKey(name));
     }
     return InstallResult::Ready;
+}
+
+// Every entry the operation reads that the script's lines do not read whole here: the files
+// the copy step writes (in a removal the saved game files too), and the banner. An entry whose
+// headers are damaged is refused now; the data of each is checked again as it is extracted.
+InstallResult Preparation::CheckEntriesIntact(const PreparedOperation& prepared, std::string& detail) {
+    const int32_t banner = FindNamedEntry(reader, "header.bmp", InBackup(prepared));
+    for (int32_t i = 0; i < reader.EntryCount(); ++i) {
+        package::EntryInfo info;
+        if (!reader.GetEntryInfo(i, info) || !info.usable) continue;
+        if (i == banner) {
+            // Small, and read whole into the backup archive: its data is checked here already.
+            std::vector<char> data;
+            int64_t size = 0;
+            if (!reader.ExtractToMemory(i, data, size, false) &&
+                reader.LastDamage() != package::Damage::None) {
+                return Damaged(info.storedName, prepared, detail);
+            }
+            continue;
+        }
+        if ((info.attributes & package::kFolderAttribute) || IsDataEntry(info, prepared.removal)) continue;
+        const package::Damage damage = readAllData ? reader.VerifyEntry(i) : reader.CheckEntry(i);
+        if (damage != package::Damage::None) return Damaged(info.storedName, prepared, detail);
+    }
+    return InstallResult::Ready;
+}
+
+InstallResult Preparation::Damaged(const std::string& entry, const PreparedOperation& prepared,
+                                   std::string& detail) {
+    detail = DamagedArchiveDetail(prepared.packageName, entry, reader.LastDamage());
+    return InstallResult::DamagedArchive;
+}
+
+std::string Preparation::StoredName(const std::string& name, const PreparedOperation& prepared) const {
+    package::EntryInfo info;
+    return reader.GetEntryInfo(FindNamedEntry(reader, name, InBackup(prepared)), info) ? info.storedName : name;
 }
 
 }  // namespace install

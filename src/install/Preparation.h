@@ -50,6 +50,10 @@ public:
     // Opens packageName in the patch folder with the reader and tests it. On Ready the reader
     // stays open; otherwise it is closed and detail names what was refused, where it matters.
     InstallResult Run(const std::string& packageName, PreparedOperation& prepared, std::string& detail);
+    // Also reads the data of every entry that the operation would extract, so that damage found
+    // otherwise only while extracting (and then undone) is refused here: for a dry run, which
+    // extracts nothing.
+    void ReadAllData() { readAllData = true; }
 
 private:
     InstallResult ReadScript(PreparedOperation& prepared, std::string& detail);
@@ -63,12 +67,18 @@ private:
                              std::string& detail);
     InstallResult CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail);
     InstallResult CheckGameFolder(const PreparedOperation& prepared) const;
+    InstallResult CheckEntriesIntact(const PreparedOperation& prepared, std::string& detail);
+    // The refusal of an archive whose entry (as stored) the reader found damaged.
+    InstallResult Damaged(const std::string& entry, const PreparedOperation& prepared, std::string& detail);
+    // The stored name of the entry that a look-up by name finds.
+    std::string StoredName(const std::string& name, const PreparedOperation& prepared) const;
 
     os::Os& sys;
     const platform::Settings& settings;
     package::ArchiveReader& reader;
     DiskNames names;
     std::map<std::string, std::string> spellings;  // the files the names found, by path key
+    bool readAllData = false;
 };
 
 }  // namespace install

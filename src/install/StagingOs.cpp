@@ -118,15 +118,9 @@ void StagingOs::Stage(const std::string& path, const std::string& scratch) {
 }
 
 std::string StagingOs::NewScratch(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    for (;;) {
-        std::string candidate = (folder.empty() ? "" : folder + "\\") + os::kScratchPrefix + "S" +
-                                std::to_string(++counter) + ".tmp";
-        if (!target.Exists(candidate)) {
-            scratchFiles.insert(candidate);
-            return candidate;
-        }
-    }
+    std::string scratch = os::NewScratchName(target, FolderOf(path), 'S', ".tmp");
+    scratchFiles.insert(scratch);
+    return scratch;
 }
 
 std::unique_ptr<os::File> StagingOs::Track(std::unique_ptr<os::File> file) {

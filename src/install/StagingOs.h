@@ -88,7 +88,6 @@ private:
     std::map<std::string, uint32_t> diskBits;  // of game files on disk when first deleted
     std::vector<std::string> order;
     std::set<std::string> scratchFiles;
-    unsigned counter = 0;
     bool failed = false;
 };
 

@@ -12,6 +12,7 @@
 
 #include "install/DataEntries.h"
 #include "install/DiskNames.h"
+#include "install/InstallResult.h"
 #include "install/ScriptWalk.h"
 #include "install/UninstallScript.h"
 #include "install/View.h"
@@ -79,6 +80,14 @@ struct StepContext {
         if (failure.Empty()) failure = {file, what};
         return false;
     }
+    // Records why an entry could not be read from the archive: the damage the reader found in
+    // it, else file and what.
+    bool FailEntry(const std::string& entry, const std::string& file, const std::string& what) {
+        if (reader.LastDamage() != package::Damage::None) {
+            return Fail(reader.Path(), DamageCause(entry, reader.LastDamage()));
+        }
+        return Fail(file, what);
+    }
     std::string Target(const std::string& relName) const { return gameFolder + "\\" + relName; }
     // Reads the entry and file words of walk's line; a failure when the file lies outside the
     // game folder or the entry cannot be read (terminate: a zero byte after the data).
@@ -87,7 +96,7 @@ struct StepContext {
         line.file = walk.NextWord();
         if (!package::StaysInside(line.file)) return Fail(line.file, "lies outside the game folder");
         if (!ReadNamedEntry(reader, line.entry, removal, line.data, line.size, terminate)) {
-            return Fail(line.entry, "could not be read from the archive");
+            return FailEntry(line.entry, line.entry, "could not be read from the archive");
         }
         line.target = Target(line.file);
         return true;

@@ -1,6 +1,8 @@
 // The Os in force, and whole-file helpers written once above the interface.
 #include "os/Os.h"
 
+#include <atomic>
+
 namespace os {
 
 namespace {
@@ -64,16 +66,37 @@ size_t NameStart(const std::string& path) {
     return cut == std::string::npos ? 0 : cut + 1;
 }
 
+// Digits and lower-case letters: short names, which no file system confuses by case.
+std::string Base36(uint64_t value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36]);
+        value /= 36;
+    } while (value != 0);
+    return digits;
+}
+
+std::atomic<uint64_t> scratchCount{0};
+
 }  // namespace
 
 bool IsScratchName(const std::string& path) {
     return path.compare(NameStart(path), 4, kScratchPrefix) == 0;
 }
 
+std::string NewScratchName(Os& sys, const std::string& folder, char tag, const char* extension) {
+    std::string stem = folder;
+    if (!stem.empty() && stem.back() != '\\' && stem.back() != '/') stem += '\\';
+    stem += kScratchPrefix + std::string(1, tag) + Base36(ProcessId()) + "-";
+    for (;;) {
+        std::string candidate = stem + Base36(++scratchCount) + extension;
+        if (!sys.Exists(candidate)) return candidate;
+    }
+}
+
 bool ReplaceWholeFile(Os& sys, const std::string& path, const std::string& data) {
     const size_t name = NameStart(path);
-    const std::string temporary =
-        path.substr(0, name) + kScratchPrefix + "-" + path.substr(name) + ".new";
+    const std::string temporary = NewScratchName(sys, path.substr(0, name), 'R', ".new");
     auto file = sys.Open(temporary, OpenMode::Create);
     if (!file) return false;
     bool written = file->Write(data.data(), static_cast<int64_t>(data.size())) && file->Flush();

@@ -234,9 +234,9 @@ inline bool WriteWholeFile(const std::string& path, const std::string& data) {
     return WriteWholeFile(Current(), path, data);
 }
 
-// Replaces the content of path as one step: the data goes to a scratch file beside it (named
-// ScratchPrefix + ...), which is flushed and then moved over path; on failure path keeps its
-// old content.
+// Replaces the content of path as one step: the data goes to a scratch file beside it (a
+// NewScratchName), which is flushed and then moved over path; on failure path keeps its old
+// content.
 bool ReplaceWholeFile(Os& sys, const std::string& path, const std::string& data);
 inline bool ReplaceWholeFile(const std::string& path, const std::string& data) {
     return ReplaceWholeFile(Current(), path, data);
@@ -250,6 +250,18 @@ bool HashFile(Os& sys, const std::string& path, int64_t& size, std::string& hexD
 inline constexpr const char* kScratchPrefix = "~osp";
 // Whether the last component of path names a scratch file.
 bool IsScratchName(const std::string& path);
+
+// A path in folder (empty: the working directory; a trailing separator is allowed) for a new
+// scratch file: the scratch prefix,
+// tag (one letter that tells who made it), this process's number, a count that this process
+// never hands out twice, and extension (".tmp", ".part" or ".new": recovery looks for those).
+// No other running process can make the same name, so it never runs out however many scratch
+// files stand in one folder. A name that exists all the same was left by an ended process with
+// the same number; it is passed over for the next count.
+std::string NewScratchName(Os& sys, const std::string& folder, char tag, const char* extension);
+
+// The number of this process.
+uint32_t ProcessId();
 
 // Makes the renames and deletions in folder durable (POSIX: fsync of the folder; Windows moves
 // are written through already).

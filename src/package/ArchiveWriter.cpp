@@ -140,8 +140,16 @@ private:
     os::File& file;
 };
 
+// Whether an entry of size bytes needs the 64-bit extension of the format: when its size, or
+// the size of its deflated data (a little more than the size for data that does not compress),
+// may not fit 32 bits. Only then, so that plain unzip tools read every other entry.
+bool NeedsZip64(uint64_t size) {
+    constexpr uint64_t kLimit = 0xFFFFFFFFull;
+    return size >= kLimit || size + size / 256 + kBlockSize >= kLimit;
+}
+
 // Adds one deflated entry whose bytes come from source. sizeHint decides whether the entry
-// needs the 64-bit extension (only for 4 GiB and more, so that plain unzip tools read the rest).
+// needs the 64-bit extension.
 bool AddEntry(os::Os& sys, zipFile zip, const std::string& entryName, const os::FileTime& time,
               uint64_t sizeHint, Source& source) {
     // Names ending in a separator are folder entries to every reader, and an empty name is no
@@ -163,7 +171,7 @@ bool AddEntry(os::Os& sys, zipFile zip, const std::string& entryName, const os::
     info.dosDate = 0;
     info.internal_fa = 0;
     info.external_fa = kArchiveAttribute;
-    const int zip64 = sizeHint >= 0xFFFFFFFFull ? 1 : 0;
+    const int zip64 = NeedsZip64(sizeHint) ? 1 : 0;
     if (zipOpenNewFileInZip2_64(zip, stored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                 Z_DEFLATED, kDeflateLevel, 1, zip64) != ZIP_OK) {
         return false;
@@ -171,6 +179,7 @@ bool AddEntry(os::Os& sys, zipFile zip, const std::string& entryName, const os::
 
     BlockCompressor compressor(sys);
     uint64_t total = 0;
+    uint64_t compressed = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     bool readOk = true;
     bool writeOk = true;
@@ -207,9 +216,11 @@ bool AddEntry(os::Os& sys, zipFile zip, const std::string& entryName, const os::
             writeOk = block.ok && zipWriteInFileInZip(zip, block.out.data(), static_cast<unsigned>(block.out.size())) == ZIP_OK;
             crc = crc32_combine(crc, block.crc, static_cast<z_off_t>(block.in.size()));
             total += block.in.size();
+            compressed += block.out.size();
         }
-        // Past 4 GiB without the extension the sizes would wrap; stop and spoil the entry.
-        if (!zip64 && total >= 0xFFFFFFFFull) {
+        // A source that grew past what its size promised: without the extension the sizes
+        // would wrap, so the entry is stopped and spoilt.
+        if (!zip64 && NeedsZip64(total > compressed ? total : compressed)) {
             readOk = false;
             end = true;
         }

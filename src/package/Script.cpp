@@ -83,6 +83,7 @@ bool ScriptLines::Next(std::string& line, std::string* asWritten) {
         size_t end = feed == std::string_view::npos ? text.size() : feed;
         std::string_view raw = text.substr(pos, end - pos);
         pos = feed == std::string_view::npos ? text.size() : feed + 1;
+        ++number;
         if (raw.empty()) continue;
         if (raw.back() == '\r') raw.remove_suffix(1);
         line.assign(raw);

@@ -68,10 +68,14 @@ public:
     // carriage return was removed is still handed out (it then has no words). asWritten, when
     // given, receives the same line before its letters were lowered.
     bool Next(std::string& line, std::string* asWritten = nullptr);
+    // The number of the line Next handed out last, counting every line of the text from 1
+    // (empty ones too), as an editor shows it.
+    size_t LineNumber() const { return number; }
 
 private:
     std::string_view text;
     size_t pos = 0;
+    size_t number = 0;
 };
 
 }  // namespace package

@@ -9,8 +9,9 @@
 
 namespace package::detail {
 
-// Callbacks for unzOpen2_64 and zipOpen2_64; the path handed to those is a core path
-// (const char*). Files are opened through sys, which must outlive the archive handle.
+// Callbacks for zipOpen2_64 (and unzOpen2_64, which tests use to read what the writer wrote);
+// the path handed to those is a core path (const char*). Files are opened through sys, which
+// must outlive the archive handle.
 zlib_filefunc64_def OsFileFunctions(os::Os& sys);
 
 }  // namespace package::detail

@@ -99,21 +99,20 @@ std::vector<CatalogueRow> BuildCatalogue(const platform::Settings& settings, int
     return rows;
 }
 
-bool ReadPatchReadme(const platform::Settings& settings, const std::string& entry,
-                     std::string& text) {
-    text.clear();
+std::string ReadmeSource(const std::string& entry) {
     // An installed row names its backup archive, which holds no read-me; the package beside
     // it does. Only a name that ends in the backup extension is one: a package may well have
     // ".backup" inside its name.
-    std::string source = entry;
     const std::string_view backupExtension = platform::kBackupExtension;
-    if (entry.ends_with(backupExtension)) {
-        source = entry.substr(0, entry.size() - backupExtension.size()) +
-                 std::string(platform::kPackageExtension);
-    }
+    if (!entry.ends_with(backupExtension)) return entry;
+    return entry.substr(0, entry.size() - backupExtension.size()) + std::string(platform::kPackageExtension);
+}
 
+bool ReadPatchReadme(const platform::Settings& settings, const std::string& entry,
+                     std::string& text) {
+    text.clear();
     package::ArchiveReader reader;
-    if (!reader.Open(settings.GetFolder(platform::kPatchFolder) + "\\" + source)) return false;
+    if (!reader.Open(settings.GetFolder(platform::kPatchFolder) + "\\" + ReadmeSource(entry))) return false;
     std::vector<char> block;
     int64_t size = 0;
     bool found = reader.ExtractToMemory(std::string(kReadmeEntry), block, size, true);

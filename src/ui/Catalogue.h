@@ -30,6 +30,10 @@ std::string DisplayName(int tab, const std::string& name);
 // Every row of tab, in the order of the patch folder's search.
 std::vector<CatalogueRow> BuildCatalogue(const platform::Settings& settings, int tab);
 
+// The package a PatchList entry's read-me comes from: the entry itself, or for a backup archive
+// (a name ending in ".backup") the package beside it.
+std::string ReadmeSource(const std::string& entry);
+
 // The read-me of a PatchList entry, always from the package itself (a backup archive's
 // entry names its package). False when there is none.
 bool ReadPatchReadme(const platform::Settings& settings, const std::string& entry,

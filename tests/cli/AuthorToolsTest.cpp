@@ -48,11 +48,38 @@ TEST_F(CliTest, CheckAnswersWhatTheInstallWouldAndLeavesClaimsAlone) {
     Outcome taken = Orva({"check", "xwa-taken.ovx"});
     EXPECT_EQ(taken.exitCode, 4);
     EXPECT_EQ(taken.err,
-              "Slot 7 is already in use by patch xwa-holder.ovx\nPlease uninstall that patch before continuing!\n");
+              "orva: xwa-taken.ovx: Slot 7 is already in use by patch xwa-holder.ovx\n"
+              "  Please uninstall that patch before continuing!\n"
+              "  orva remove xwa-holder.ovx takes that package out\n");
     EXPECT_EQ(Orva({"check", "xwa-broken.ovx"}).exitCode, 6);
     EXPECT_EQ(Orva({"check", "xwa-none.ovx"}).exitCode, 1);
     EXPECT_EQ(Orva({"check", "xwa-base.ovx"}).exitCode, 0);
     EXPECT_EQ(World(), before);
+}
+
+TEST_F(CliTest, CheckNamesTheLinesTheInstallWouldPassOver) {
+    MakeBaseMarker(5);
+    MakePackage("xwa-lines.ovx", {{"install.cfg", "game xwa\nslot 4\ncopyfile ship.opt\ndeletfile old.opt\n"},
+                                  {"ship.opt", "s"}});
+    const auto before = World();
+    Outcome o = Orva({"check", "xwa-lines.ovx"});
+    EXPECT_EQ(o.exitCode, 40) << "the install would go ahead, with lines to fix";
+    EXPECT_NE(o.out.find("copy     ship.opt (new)\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.err,
+              "orva: xwa-lines.ovx: install.cfg:3: warning: copyfile lines do nothing: every ordinary file of the "
+              "package is copied anyway\n"
+              "orva: xwa-lines.ovx: install.cfg:4: warning: 'deletfile' is no command word: the install passes "
+              "over this line\n"
+              "  did you mean 'deletefile'?\n");
+    EXPECT_EQ(World(), before);
+
+    // A backup archive's script is the program's own: its uninstall line is no finding.
+    MakePackage("xwa-clean.ovx", {{"install.cfg", "game xwa\nslot 5\n"}, {"clean.opt", "c"}});
+    ASSERT_EQ(Orva({"install", "xwa-clean"}).exitCode, 0);
+    Outcome removal = Orva({"check", "xwa-clean.backup"});
+    EXPECT_EQ(removal.exitCode, 0);
+    EXPECT_EQ(removal.err, "");
+    EXPECT_NE(removal.out.find("slot     5 (released)\n"), std::string::npos) << removal.out;
 }
 
 TEST_F(CliTest, PackRefusesWhatTheInstallWouldRefuse) {
@@ -63,22 +90,25 @@ TEST_F(CliTest, PackRefusesWhatTheInstallWouldRefuse) {
     };
     const std::string script = "game xwa\nslot 2\n";
     const std::vector<Case> cases = {
-        {"no script", {{"ship.opt", "o"}}, "no install.cfg"},
-        {"space in a name", {{"install.cfg", script}, {"my ship.opt", "o"}}, "'my ship.opt' holds a space"},
-        {"apostrophe in a folder", {{"install.cfg", script}, {"it's\\ship.opt", "o"}}, "'it's/ship.opt' holds"},
+        {"no script", {{"ship.opt", "o"}}, ": the folder holds no install.cfg"},
+        {"space in a name", {{"install.cfg", script}, {"my ship.opt", "o"}}, "/my ship.opt: holds a blank"},
+        {"apostrophe in a folder", {{"install.cfg", script}, {"it's\\ship.opt", "o"}}, "/it's/ship.opt: holds"},
         {"data entry without mark",
-         {{"install.cfg", script + "patchfile ship.dat ships.lst\n"}, {"Ship.dat", "p"}},
-         "data entry 'Ship.dat' carries none of the marks"},
+         {{"install.cfg", script + "patchfile ship.dat ships.lst\n"}, {"Ship.dat", MakePatch({{0, "p"}})}},
+         "install.cfg:3: data entry 'Ship.dat' carries none of the marks"},
         {"mark in another case",
-         {{"install.cfg", script + "patchfile ship.t95 ships.lst\n"}, {"SHIP.T95", "p"}},
-         "data entry 'SHIP.T95' carries none of the marks"},
+         {{"install.cfg", script + "patchfile ship.t95 ships.lst\n"}, {"SHIP.T95", MakePatch({{0, "p"}})}},
+         "install.cfg:3: data entry 'SHIP.T95' carries none of the marks"},
         {"missing data entry", {{"install.cfg", script + "textfile names.txt strings.txt 1\n"}},
-         "names the data entry 'names.txt', which the folder does not hold"},
+         "install.cfg:3: 'names.txt' is not in the package"},
         {"target outside", {{"install.cfg", script + "deletefile ..\\..\\boot.ini\n"}},
-         "names '..\\..\\boot.ini', outside the game folder"},
+         "install.cfg:3: '..\\..\\boot.ini' is no name inside the game folder"},
+        {"unknown game", {{"install.cfg", "game xwz\n"}}, "install.cfg:1: 'xwz' is no game"},
+        {"an error, whatever --allow-warnings says",
+         {{"install.cfg", "game xwa\nslot 2\nslot 3\ncopyfile x\n"}}, "install.cfg:3: a second slot line"},
 #ifndef _WIN32
         // Windows itself cannot hold a file of that name, so only a Linux folder can.
-        {"device name", {{"install.cfg", script}, {"con.opt", "o"}}, "'con.opt' is not a name"},
+        {"device name", {{"install.cfg", script}, {"con.opt", "o"}}, "/con.opt: not a name"},
 #endif
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -88,11 +118,39 @@ TEST_F(CliTest, PackRefusesWhatTheInstallWouldRefuse) {
         ASSERT_TRUE(sys.CreateFolder(src));
         for (const Entry& f : c.files) PutFile(src + "\\" + f.name, f.data);
         const std::string output = patches + "\\xwa-refused" + std::to_string(i) + ".ovx";
-        Outcome o = Orva({"pack", src, output});
+        Outcome o = Orva({"pack", "--allow-warnings", src, output});
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+        std::string reason = c.reason;
+#ifdef _WIN32
+        // The folder and an entry's name are joined with the separator Windows shows.
+        if (reason[0] == '/') reason[0] = '\\';
+#endif
+        EXPECT_NE(o.err.find(reason), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(os::Native().DisplayPath(output) + ": not written\n"), std::string::npos) << o.err;
         EXPECT_FALSE(Exists(output));
     }
+}
+
+TEST_F(CliTest, PackWritesAPackageWithWarningsOnlyWhenAllowed) {
+    const std::string src = sys.root.Join("src");
+    ASSERT_TRUE(sys.CreateFolder(src));
+    PutFile(src + "\\install.cfg", "game xwa\nslot 2\ncopyfile ship.opt\n");
+    PutFile(src + "\\ship.opt", "s");
+    const std::string output = patches + "\\xwa-warned.ovx";
+    const std::string warning = os::Native().DisplayPath(src + "\\install.cfg") +
+                                ":3: warning: copyfile lines do nothing: every ordinary file of the package is "
+                                "copied anyway\n";
+
+    Outcome refused = Orva({"pack", src, output});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "orva: " + warning + "orva: " + os::Native().DisplayPath(output) +
+                               ": not written\n  orva pack --allow-warnings writes it all the same\n");
+    EXPECT_FALSE(Exists(output));
+
+    Outcome allowed = Orva({"pack", src, output, "--allow-warnings"});
+    EXPECT_EQ(allowed.exitCode, 0);
+    EXPECT_EQ(allowed.err, "orva: " + warning) << "no terminal, no progress";
+    EXPECT_TRUE(Exists(output));
 }
 
 TEST_F(CliTest, MkpatchRefusesWhatPatchDataCannotSay) {
@@ -101,7 +159,8 @@ TEST_F(CliTest, MkpatchRefusesWhatPatchDataCannotSay) {
     PutFile(b, "123456");
     Outcome sizes = Orva({"mkpatch", a, b, out});
     EXPECT_EQ(sizes.exitCode, 1);
-    EXPECT_NE(sizes.err.find("differ in size"), std::string::npos) << sizes.err;
+    EXPECT_NE(sizes.err.find("6 bytes, " + os::Native().DisplayPath(a) + " 5: no patch written"), std::string::npos)
+        << sizes.err;
     EXPECT_FALSE(Exists(out));
 
     // Every seventh byte changed: no two changes can share a record.

@@ -35,6 +35,13 @@ void RemoveTree(const std::string& path) {
 
 }  // namespace
 
+std::string Said(const std::string& subject, const std::string& message) {
+    std::string text = message.starts_with(subject + " ") ? "orva: " : "orva: " + subject + ": ";
+    const std::string body = message.ends_with('\n') ? message.substr(0, message.size() - 1) : message;
+    for (char ch : body) text += ch == '\n' ? std::string("\n  ") : std::string(1, ch);
+    return text + "\n";
+}
+
 std::string MakePatch(const std::vector<std::pair<uint32_t, std::string>>& records) {
     std::vector<cli::PatchRecord> list;
     for (const auto& [offset, bytes] : records) list.push_back({offset, bytes});

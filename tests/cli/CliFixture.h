@@ -24,6 +24,11 @@ struct Entry {
     std::string data;
 };
 
+// What orva writes on standard error about subject (a list entry or a path): "orva: SUBJECT: "
+// before the message's first line (left out when that line names the subject first), each
+// further line indented by two spaces. A last line end of message is not a line of its own.
+std::string Said(const std::string& subject, const std::string& message);
+
 // Patch data of (offset, bytes) records.
 std::string MakePatch(const std::vector<std::pair<uint32_t, std::string>>& records);
 

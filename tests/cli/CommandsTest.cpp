@@ -1,12 +1,17 @@
 // The commands that read and write the settings and the package list, the read-me, the
 // help and the usage errors: what the program prints and how it exits.
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "CliFixture.h"
+#include "cli/Commands.h"
+#include "common/Version.h"
 
 namespace cli_testing {
 namespace {
+
+std::string Shown(const std::string& path) { return os::Native().DisplayPath(path); }
 
 std::vector<std::string> SortedLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -21,16 +26,17 @@ TEST_F(CliTest, FoldersShowsEveryRowAndSetFolderChangesOne) {
     EXPECT_EQ(set.exitCode, 0);
     Outcome shown = Orva({"folders"});
     EXPECT_EQ(shown.exitCode, 0);
-    EXPECT_EQ(shown.out, "Patches=" + patches + "\n" +
-                             "TIE Fighter CD=" + Game(1) + "\n" +
-                             "TIE Fighter 95=" + sys.root.Join("Other Game") + "\n" +
-                             "X-wing vs TIE Fighter=" + Game(3) + "\n" +
-                             "Balance of Power=" + Game(4) + "\n" +
-                             "X-wing Alliance=" + Game(5) + "\n");
+    // Every folder in the one form of this system ("/" throughout on Linux).
+    EXPECT_EQ(shown.out, "Patches=" + Shown(patches) + "\n" +
+                             "TIE Fighter CD=" + Shown(Game(1)) + "\n" +
+                             "TIE Fighter 95=" + Shown(sys.root.Join("Other Game")) + "\n" +
+                             "X-wing vs TIE Fighter=" + Shown(Game(3)) + "\n" +
+                             "Balance of Power=" + Shown(Game(4)) + "\n" +
+                             "X-wing Alliance=" + Shown(Game(5)) + "\n");
 
     // An empty value brings back the built-in default of the row.
     EXPECT_EQ(Orva({"set-folder", "1", ""}).exitCode, 0);
-    EXPECT_NE(Orva({"folders"}).out.find("TIE Fighter CD=C:\\TIECD\n"), std::string::npos);
+    EXPECT_NE(Orva({"folders"}).out.find("TIE Fighter CD=" + Shown("C:\\TIECD") + "\n"), std::string::npos);
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndChangeNothing) {
@@ -64,24 +70,79 @@ TEST_F(CliTest, UsageErrorsExitTwoAndChangeNothing) {
     EXPECT_EQ(World(), before);
 }
 
+// The exit statuses a command's help lists: the numbers that open the lines under "Exit
+// status:" (indented by two), ranges such as 1-11 written out.
+std::set<int> ListedExits(const std::string& help) {
+    std::set<int> exits;
+    std::istringstream in(help.substr(help.find("\nExit status:\n") + 1));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        if (line.size() < 3 || line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
+        std::istringstream words(line);
+        int first = 0;
+        if (!(words >> first)) continue;
+        int last = first;
+        if (words.peek() == '-') {
+            words.get();
+            words >> last;
+        }
+        for (int n = first; n <= last; ++n) exits.insert(n);
+    }
+    return exits;
+}
+
+std::set<int> Range(int first, int last, std::set<int> more) {
+    for (int n = first; n <= last; ++n) more.insert(n);
+    return more;
+}
+
 TEST_F(CliTest, HelpForTheProgramAndForEachCommand) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"help"}}) {
         Outcome o = Orva(args);
         EXPECT_EQ(o.exitCode, 0);
         EXPECT_EQ(o.out.rfind("usage: orva COMMAND", 0), 0u) << o.out;
-        for (const char* name : {"folders", "set-folder", "list", "activate", "install", "remove",
-                                 "readme", "check", "pack", "mkpatch"}) {
-            EXPECT_NE(o.out.find(std::string("  ") + name + " "), std::string::npos) << name;
+        for (const cli::Command& c : cli::Commands()) {
+            // The command at the start of its line, its summary after a blank.
+            EXPECT_NE(o.out.find("\n  " + std::string(c.name) + " "), std::string::npos) << c.name;
+            EXPECT_NE(o.out.find(" " + std::string(c.summary) + "\n"), std::string::npos) << c.name;
         }
+        EXPECT_NE(o.out.find("orva help script"), std::string::npos);
         EXPECT_NE(o.out.find("Exit status"), std::string::npos);
     }
-    for (const char* name : {"set-folder", "activate", "check", "mkpatch"}) {
+    // Each command lists the statuses it can give, and no others.
+    const std::map<std::string, std::set<int>> exits = {
+        {"folders", {0, 2}},
+        {"set-folder", {0, 2}},
+        {"list", {0, 2}},
+        {"readme", {0, 1, 2}},
+        {"activate", Range(0, 14, {16, 17, 18, 20, 22, 30, 31, 100})},
+        {"install", Range(0, 14, {16, 17, 18, 20, 30, 31, 100})},
+        {"remove", Range(0, 14, {16, 17, 18, 20, 22, 30, 31, 100})},
+        {"check", Range(0, 10, {12, 13, 14, 16, 18, 20, 40})},
+        {"pack", {0, 1, 2}},
+        {"mkpatch", {0, 1, 2}},
+        {"status", {0, 2}},
+        {"log", {0, 2}},
+        {"verify", {0, 1, 2, 20}},
+    };
+    ASSERT_EQ(exits.size(), cli::Commands().size());
+    for (const auto& [name, statuses] : exits) {
+        SCOPED_TRACE(name);
         Outcome viaHelp = Orva({"help", name});
         Outcome viaFlag = Orva({name, "--help"});
         EXPECT_EQ(viaHelp.exitCode, 0);
         EXPECT_EQ(viaHelp.out, viaFlag.out);
-        EXPECT_EQ(viaHelp.out.rfind(std::string("usage: orva ") + name, 0), 0u) << viaHelp.out;
+        EXPECT_EQ(viaHelp.out.rfind("usage: orva " + name, 0), 0u) << viaHelp.out;
+        EXPECT_EQ(ListedExits(viaHelp.out), statuses) << viaHelp.out;
     }
+    EXPECT_EQ(Orva({"help", "pack"}).out.find("usage: orva pack [--allow-warnings] FOLDER OUTPUT.ovx\n"), 0u);
+}
+
+TEST_F(CliTest, VersionIsTheBuildsOne) {
+    Outcome o = Orva({"--version"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.out, std::string("orva (Orvalan Ship Patcher) ") + OSP_VERSION + "\n");
 }
 
 TEST_F(CliTest, ListShowsTheRowsOfATab) {

@@ -89,7 +89,7 @@ TEST_F(FailureExitTest, FoldersThatCannotBeWritten) {
          "game", 30, undone + Shown(GamePath(5, "ships.lst")) + " could not be opened for patching."},
         {"a folder of the game", {{"install.cfg", "game xwa\nslot 1\n"}, {"Models/Old.opt", "new"}}, "Models", 30,
          undone + Shown(GamePath(5, "Models/Old.opt")) + " could not be written from the archive."},
-        {"settings folder", {{"install.cfg", "game xwa\nslot 1\n"}, {"New.opt", "new"}}, "settings", 21,
+        {"settings folder", {{"install.cfg", "game xwa\nslot 1\n"}, {"New.opt", "new"}}, "settings", 17,
          "Can't write to the settings folder " + Shown(settingsFolder) + "!\nNothing was changed."},
     };
     for (const ReadOnlyCase& c : cases) {
@@ -103,7 +103,7 @@ TEST_F(FailureExitTest, FoldersThatCannotBeWritten) {
         const Outcome o = Unprivileged({"activate", "xwa-ro.ovx"});
         SetWritable(folder, true);
         EXPECT_EQ(o.exitCode, c.exitCode);
-        EXPECT_EQ(o.err, c.message + "\n");
+        EXPECT_EQ(o.err, Said("xwa-ro.ovx", c.message));
         EXPECT_EQ(World(), before);
     }
     // Without the lock file, the lock is what cannot be made.
@@ -112,8 +112,8 @@ TEST_F(FailureExitTest, FoldersThatCannotBeWritten) {
     SetWritable(settingsFolder, false);
     const Outcome o = Unprivileged({"activate", "xwa-ro.ovx"});
     SetWritable(settingsFolder, true);
-    EXPECT_EQ(o.exitCode, 21);
-    EXPECT_EQ(o.err, "Can't write to the settings folder " + Shown(settingsFolder) + "!\nNothing was changed.\n");
+    EXPECT_EQ(o.exitCode, 17);
+    EXPECT_EQ(o.err, Said("xwa-ro.ovx", "Can't write to the settings folder " + Shown(settingsFolder) + "!\nNothing was changed."));
     EXPECT_EQ(World(), before);
 }
 
@@ -123,8 +123,8 @@ TEST_F(FailureExitTest, FullDisk) {
     auto before = World();
     Outcome o = OnFullDisk({"activate", "xwa-big.ovx"});
     EXPECT_EQ(o.exitCode, 30);
-    EXPECT_EQ(o.err, "The install of xwa-big.ovx failed and was undone; nothing was changed.\n" +
-                         Shown(GamePath(5, "Big.opt")) + " could not be written from the archive.\n");
+    EXPECT_EQ(o.err, Said("xwa-big.ovx", "The install of xwa-big.ovx failed and was undone; nothing was changed.\n" +
+                                            Shown(GamePath(5, "Big.opt")) + " could not be written from the archive."));
     EXPECT_EQ(World(), before);
 
     // In the patch folder: the game file that a small one replaces does not fit into the backup.
@@ -132,8 +132,8 @@ TEST_F(FailureExitTest, FullDisk) {
     before = World();
     o = OnFullDisk({"activate", "xwa-small.ovx"});
     EXPECT_EQ(o.exitCode, 30);
-    EXPECT_EQ(o.err, "The install of xwa-small.ovx failed and was undone; nothing was changed.\n" +
-                         Shown(GamePath(5, "Models/Old.opt")) + " could not be saved in the backup archive.\n");
+    EXPECT_EQ(o.err, Said("xwa-small.ovx", "The install of xwa-small.ovx failed and was undone; nothing was changed.\n" +
+                                            Shown(GamePath(5, "Models/Old.opt")) + " could not be saved in the backup archive."));
     EXPECT_EQ(World(), before);
 
     // A removal that must bring the large file back, on a full disk: still installed.
@@ -141,8 +141,8 @@ TEST_F(FailureExitTest, FullDisk) {
     before = World();
     o = OnFullDisk({"remove", "xwa-small"});
     EXPECT_EQ(o.exitCode, 30);
-    EXPECT_EQ(o.err, "The removal of xwa-small.backup failed and was undone; nothing was changed.\n" +
-                         Shown(GamePath(5, "Models/Old.opt")) + " could not be written from the archive.\n");
+    EXPECT_EQ(o.err, Said("xwa-small.backup", "The removal of xwa-small.backup failed and was undone; nothing was changed.\n" +
+                                            Shown(GamePath(5, "Models/Old.opt")) + " could not be written from the archive."));
     EXPECT_EQ(World(), before);
     EXPECT_EQ(Orva({"list", "5"}).out, "big\tReady to install\txwa-big.ovx\nsmall\tInstalled\txwa-small.backup\n");
 }
@@ -156,7 +156,7 @@ TEST_F(FailureExitTest, LockHeldByAnotherProcess) {
     ASSERT_TRUE(held);
     const Outcome o = Orva({"activate", "xwa-a.ovx"});
     EXPECT_EQ(o.exitCode, 100);
-    EXPECT_EQ(o.err, "Another install or removal is running. Try again when it has finished.\n");
+    EXPECT_EQ(o.err, Said("xwa-a.ovx", "Another install or removal is running. Try again when it has finished."));
     EXPECT_EQ(World(), before);
     held.reset();
     EXPECT_EQ(Orva({"activate", "xwa-a.ovx"}).exitCode, 0);
@@ -182,9 +182,10 @@ TEST_F(FailureExitTest, TwoProcessesClaimingOneSlot) {
     const Outcome& refused = first.exitCode == 0 ? second : first;
     const std::string winner = first.exitCode == 0 ? "xwa-a.ovx" : "xwa-b.ovx";
     // Refused while the other ran, or after it: slot taken.
-    const std::string busy = "Another install or removal is running. Try again when it has finished.\n";
-    const std::string taken = "Slot 7 is already in use by patch " + winner +
-                              "\nPlease uninstall that patch before continuing!\n";
+    const std::string loser = first.exitCode == 0 ? "xwa-b.ovx" : "xwa-a.ovx";
+    const std::string busy = Said(loser, "Another install or removal is running. Try again when it has finished.");
+    const std::string taken =
+        Said(loser, "Slot 7 is already in use by patch " + winner + "\nPlease uninstall that patch before continuing!");
     // Read once both have ended: under Windows each child inherits the other's output files
     // too, which stay open until that one has ended.
     std::string err = testing_support::ReadFile(sys.root.Join(first.exitCode == 0 ? "b" : "a") + "\\stderr.txt");
@@ -214,9 +215,9 @@ TEST_F(FailureExitTest, PipeInTheGameFolderIsRefusedAtOnce) {
         MakePackage("xwa-pipe.ovx", c.entries);
         const auto before = testing_support::Snapshot(world);
         const Outcome o = Orva({"activate", "xwa-pipe.ovx"});
-        EXPECT_EQ(o.exitCode, 22);
-        EXPECT_EQ(o.err, "Can't change " + Shown(game + "\\pipe") +
-                             ": it is a device, a pipe or a socket, not a file!\nNothing was changed.\n");
+        EXPECT_EQ(o.exitCode, 18);
+        EXPECT_EQ(o.err, Said("xwa-pipe.ovx", "Can't change " + Shown(game + "\\pipe") +
+                                                  ": it is a device, a pipe or a socket, not a file!\nNothing was changed."));
         EXPECT_EQ(testing_support::Snapshot(world), before);
     }
 }

@@ -1,59 +1,9 @@
-// Installs and removals through the program: the same refusals with the window's words, the
-// same changes on disk, and the friendly forms that act only in the right state.
+// Installs and removals through the program: the same changes on disk as the window's, and
+// the friendly forms that act only in the right state. What refusals say: MessagesTest.cpp.
 #include "CliFixture.h"
 
 namespace cli_testing {
 namespace {
-
-// The text a message shows for a core path on this system.
-std::string Shown(const std::string& path) { return os::Native().DisplayPath(path); }
-
-struct Refusal {
-    const char* title;
-    const char* package;  // nullptr: no package file at all
-    std::vector<Entry> entries;
-    int exitCode;
-    std::string message;  // "{game}" stands for the X-wing Alliance folder as shown
-};
-
-TEST_F(CliTest, ActivateFailuresShowTheWindowsMessageAndTheirNumber) {
-    MakeBaseMarker(5);
-    PutGameFile(5, "ships.lst", "0123456789");
-    PutFile(settingsFolder + "\\xwa.slot", "7 xwa-holder.ovx\r\n");
-    const std::vector<Refusal> cases = {
-        {"no such package", nullptr, {}, 1, "Can't find patch to open!"},
-        {"no script", "xwa-a.ovx", {{"readme.txt", "r"}}, 2, "Can't read from patch!"},
-        {"slot held", "xwa-b.ovx", {{"install.cfg", "game xwa\nslot 7\n"}}, 4,
-         "Slot 7 is already in use by patch xwa-holder.ovx\nPlease uninstall that patch before continuing!"},
-        {"base missing", "tie-c.ovx", {{"install.cfg", "game tie\nslot 2\n"}}, 5,
-         "Can't find back.ov!\nMake sure ORVA for this platform is installed first!"},
-        {"patch entry missing", "xwa-d.ovx", {{"install.cfg", "game xwa\nslot 1\npatchfile Gone.T95 ships.lst\n"}}, 6,
-         "Can't open patch gone.t95 for reading!"},
-        {"target missing", "xwa-e.ovx",
-         {{"install.cfg", "game xwa\nslot 1\npatchfile p.t95 nothere.lst\n"}, {"p.t95", MakePatch({{0, "x"}})}}, 7,
-         "Can't open file {game}/nothere.lst for writing!"},
-        {"step that fails: undone", "xwa-f.ovx",
-         {{"install.cfg", "game xwa\nslot 1\ntextfile t.txt ships.lst 5\n"}, {"t.txt", "x\n"}}, 30,
-         "The install of xwa-f.ovx failed and was undone; nothing was changed.\n"
-         "{game}/ships.lst does not hold the lines to be replaced."},
-    };
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.title);
-        const std::string name = c.package ? c.package : "xwa-none.ovx";
-        if (c.package) MakePackage(name, c.entries);
-        const auto before = World();
-        Outcome o = Orva({"activate", name});
-        std::string message = c.message;
-        if (size_t at = message.find("{game}"); at != std::string::npos) {
-            // The path as this system shows it, with the separator the engine joined.
-            message.replace(at, 7, Shown(Game(5) + "\\"));
-        }
-        EXPECT_EQ(o.exitCode, c.exitCode);
-        EXPECT_EQ(o.err, message + "\n");
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(World(), before) << "a refusal changes nothing";
-    }
-}
 
 TEST_F(CliTest, PackedPackageWithMadePatchInstallsAndRemovesCleanly) {
     MakeBaseMarker(5);
@@ -158,9 +108,9 @@ TEST_F(CliTest, ABasePackageGoesWithItsDependantsOnlyWhenAsked) {
         const Outcome refused = Orva(args);
         EXPECT_EQ(refused.exitCode, 20);
         EXPECT_EQ(refused.err,
-                  "Removing orva-xwa-base also removes these patches of X-wing Alliance:\nRed Wing\nBlue Wing\n"
-                  "Nothing was changed.\n"
-                  "orva: give --with-dependants to remove them first, the newest first\n");
+                  Said("orva-xwa-base.backup",
+                       "Removing orva-xwa-base also removes these patches of X-wing Alliance:\nRed Wing\nBlue Wing\n"
+                       "Nothing was changed.\n--with-dependants removes them first, the newest first"));
         EXPECT_EQ(World(), installed);
     }
     const Outcome removed = Orva({"remove", "--with-dependants", "orva-xwa-base.ovx"});
@@ -170,6 +120,52 @@ TEST_F(CliTest, ABasePackageGoesWithItsDependantsOnlyWhenAsked) {
     EXPECT_EQ(SlotFile(5), "<missing>");
     EXPECT_EQ(Orva({"list", "5"}).out.find("Installed"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Info-ZIP's zip is a Linux program here, so only the native build can make these packages.
+// "-fz" writes the 64-bit extension for every entry (sizes in extra fields of both headers);
+// writing to a pipe streams: checksum and sizes follow the data. Both install and come out
+// again like any package.
+TEST_F(CliTest, PackagesMadeByInfoZipWithZip64OrStreamedInstallAndComeOut) {
+    MakeBaseMarker(5);
+    PutGameFile(5, "Existing.dat", "original");
+    const std::string src = sys.root.Join("zipsrc");
+    PutFile(src + "\\install.cfg", "game xwa\r\n");
+    PutFile(src + "\\Existing.dat", std::string(70000, 'r') + "replacement");
+    PutFile(src + "\\Models\\New.opt", "new model");
+    const auto host = [](std::string path) {
+        for (char& c : path) c = c == '\\' ? '/' : c;
+        return path;
+    };
+    struct Case {
+        const char* package;
+        const char* command;  // run in the source folder; OUT is the package
+    } cases[] = {
+        {"xwa-fz.ovx", "zip -q -fz OUT install.cfg Existing.dat Models/New.opt"},
+        {"xwa-streamed.ovx", "zip -q - install.cfg Existing.dat Models/New.opt | cat > OUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package);
+        std::string command = c.command;
+        command.replace(command.find("OUT"), 3, "'" + host(patches + "\\" + c.package) + "'");
+        const Outcome made = Spawn("/bin/sh", {"-c", "cd '" + host(src) + "' && " + command}, env, sys.root.Path());
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const auto withPackage = World();
+        Outcome installed = Orva({"install", c.package});
+        ASSERT_EQ(installed.exitCode, 0) << installed.err;
+        EXPECT_TRUE(GameFile(5, "Existing.dat") == std::string(70000, 'r') + "replacement");
+        EXPECT_EQ(GameFile(5, "Models\\New.opt"), "new model");
+        Outcome removed = Orva({"remove", c.package});
+        ASSERT_EQ(removed.exitCode, 0) << removed.err;
+        auto after = World();
+        after.erase("root/Game5/Models/");  // the removal leaves the folder it needed
+        auto expected = withPackage;
+        expected.erase("root/Game5/Models/");
+        EXPECT_TRUE(after == expected) << "the removal gives the game folder back as it was";
+        ASSERT_TRUE(os::Native().RemoveFile(patches + "\\" + c.package));
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace cli_testing

@@ -73,9 +73,13 @@ TEST(PatchDiff, MadePatchAppliesAndItsInverseRestores) {
     EXPECT_EQ(bytes, expected);
 }
 
-TEST(PatchDiff, RefusesSizesThatDiffer) {
+TEST(PatchDiff, RefusesFilesThatNoPatchCanJoin) {
     std::string data = "left alone";
     EXPECT_EQ(MakePatchData("abc", "abcd", data), DiffResult::SizesDiffer);
+    EXPECT_EQ(data, "");
+    // Patch data without records would install and change nothing.
+    data = "left alone";
+    EXPECT_EQ(MakePatchData("abc", "abc", data), DiffResult::NoDifference);
     EXPECT_EQ(data, "");
 }
 

@@ -1,5 +1,5 @@
 // "orva status", "orva log" and "orva verify" as a player runs them, and a removal over a file
-// changed since its install: refused with exit 23 and the list, done with --force.
+// changed since its install: refused with exit 22 and the list, done with --force.
 #include "CliFixture.h"
 
 namespace cli_testing {
@@ -71,12 +71,14 @@ TEST_F(StatusCommandsTest, StatusLogAndVerifyTellWhatIsInstalledWhatHappenedAndW
     // The removal would roll the update back: refused with the list, done with --force.
     const auto before = World();
     Outcome refused = Orva({"remove", "xwa-TIE_Hunter"});
-    EXPECT_EQ(refused.exitCode, 23);
-    EXPECT_EQ(refused.err, "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game "
-                           "update or another program). Removing the patch puts back the file saved at install time.\n"
-                           "Nothing was changed.\norva: give --force to remove it anyway\n");
+    EXPECT_EQ(refused.exitCode, 22);
+    EXPECT_EQ(refused.err,
+              Said("xwa-TIE_Hunter.backup",
+                   "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game "
+                   "update or another program). Removing the patch puts back the file saved at install time.\n"
+                   "Nothing was changed.\n--force removes it anyway"));
     EXPECT_EQ(World(), before);
-    EXPECT_EQ(Orva({"activate", "xwa-TIE_Hunter.backup"}).exitCode, 23);
+    EXPECT_EQ(Orva({"activate", "xwa-TIE_Hunter.backup"}).exitCode, 22);
     EXPECT_EQ(Orva({"remove", "--force", "xwa-TIE_Hunter"}).exitCode, 0);
     EXPECT_EQ(GameFile(5, "FlightModels\\Spacecraft0.lst"), "TieFighter.opt\r\nXWing.opt\r\nUpdate.opt\r\n");
     EXPECT_EQ(Orva({"verify"}).out, "bop-Escort_Carrier: intact\n");
@@ -94,7 +96,7 @@ TEST_F(StatusCommandsTest, StatusLogAndVerifyTellWhatIsInstalledWhatHappenedAndW
                            "<time> | install | xwa-TIE_Hunter.ovx | committed | 2",
                            "<time> | install | bop-Escort_Carrier.ovx | committed | 1",
                            "<time> | install | xwa-missing.ovx | refused (1): Can't find patch to open! | 0",
-                           "<time> | removal | xwa-TIE_Hunter.backup | refused (23): FlightModels\\Spacecraft0.lst was "
+                           "<time> | removal | xwa-TIE_Hunter.backup | refused (22): FlightModels\\Spacecraft0.lst was "
                            "changed after xwa-TIE_Hunter was installed (by a game update or another program). Removing "
                            "the patch puts back the file saved at install time. Nothing was changed. | 0",
                            history[4],  // the same refusal, through activate

@@ -48,7 +48,9 @@ TEST_F(WinePrefixTest, GameFolderComesFromThePrefixRegistryThroughItsDriveLink) 
     Outcome folders = Orva({"folders"});
     EXPECT_NE(folders.out.find("\nX-wing Alliance=" + Host(prefix) + "/drive_c/Games/XWA\n"), std::string::npos)
         << folders.out;
-    EXPECT_NE(folders.out.find("\nTIE Fighter CD=C:\\TIECD\n"), std::string::npos) << folders.out;
+    // The built-in "C:\TIECD" is shown as the folder it stands for.
+    EXPECT_NE(folders.out.find("\nTIE Fighter CD=" + Host(prefix) + "/drive_c/TIECD\n"), std::string::npos)
+        << folders.out;
 
     // The install finds the base package's marker and the game's files in any case.
     MakePackage("xwa-wine.ovx", {{"install.cfg", "game xwa\nslot 2\n"}, {"flight/wine.opt", "w"}});
@@ -67,9 +69,9 @@ TEST_F(WinePrefixTest, RecordThatDoesNotFitOrHasNoDriveIsHandledAsOnWindows) {
     // 260 bytes: one more than a value may hold.
     WriteRegistry("C:\\\\" + std::string(257, 'x'));
     EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=\n"), std::string::npos);
-    // A drive without a link in the prefix stays a Windows path.
+    // A drive without a link in the prefix stays a drive path, shown with "/" like the rest.
     WriteRegistry("E:\\\\XWA");
-    EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=E:\\XWA\n"), std::string::npos);
+    EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=E:/XWA\n"), std::string::npos);
     // Without the prefix there is no record at all.
     env["WINEPREFIX"] = Host(sys.root.Join("no-prefix"));
     EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=\n"), std::string::npos);

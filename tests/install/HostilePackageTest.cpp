@@ -65,7 +65,7 @@ std::vector<Hostile> Cases() {
         {"entries that differ only in case", {{"Model.opt", "first"}, {"MODEL.OPT", "second"}}, "game xwa\n",
          InstallResult::Ready, "model.opt"},
         {"script that inflates beyond its size", {{"install.cfg", bomb, false, false, 100}}, "",
-         InstallResult::ScriptUnreadable},
+         InstallResult::DamagedArchive},
         {"file that inflates beyond its size", {{"big.dat", bomb, false, false, 100}}, "game xwa\n",
          InstallResult::Ready, kAnyOutcome, true},
         {"bad checksum", {{"ships.lst", "replacement", false, false, std::nullopt, 0x12345678u}}, "game xwa\n",
@@ -145,8 +145,9 @@ TEST_F(InstallTest, TruncatedArchivesAreRefused) {
     }
 }
 
-TEST_F(InstallTest, EntriesSharingTheirDataAreHarmless) {
-    // Two central-directory records naming one local entry: both read the same bytes.
+TEST_F(InstallTest, AnEntryThatBorrowsAnotherOnesDataIsRefused) {
+    // Two central-directory records naming one local entry: the second one's name is not the
+    // one its local header gives.
     std::string zip = testing_support::BuildZip({{"install.cfg", "game xwa\n"}, {"aaaa.opt", "shared data"}});
     size_t cd = zip.rfind(std::string("PK\x01\x02", 4));
     size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
@@ -165,12 +166,15 @@ TEST_F(InstallTest, EntriesSharingTheirDataAreHarmless) {
     add(newEocd + 10, 2, 1);  // records in all
     add(newEocd + 12, 4, static_cast<uint32_t>(record.size()));  // size of the directory
     WriteFile(patches + "\\xwa-shared.ovx", out);
-    ASSERT_EQ(Activate("xwa-shared.ovx"), InstallResult::Ready);
-    EXPECT_EQ(GameFile(5, "aaaa.opt"), "shared data");
-    EXPECT_EQ(GameFile(5, "bbbb.opt"), "shared data");
-    ASSERT_EQ(Activate("xwa-shared.backup"), InstallResult::Ready);
-    EXPECT_EQ(GameFile(5, "aaaa.opt"), "<missing>");
-    EXPECT_EQ(GameFile(5, "bbbb.opt"), "<missing>");
+    const auto before = Snapshot(sys.root.Path());
+    const install::Outcome outcome = Run("xwa-shared.ovx");
+    EXPECT_EQ(outcome.result, InstallResult::DamagedArchive);
+    EXPECT_EQ(install::OutcomeMessage(outcome),
+              "xwa-shared.ovx is damaged: its entry bbbb.opt has a local header that does not agree "
+              "with the central directory.\nNothing was changed.");
+    auto after = Snapshot(sys.root.Path());
+    EXPECT_EQ(after.erase("AppData/Tolvenar/ORVA/ORVA.history"), 1u) << "the refusal is in the history";
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "install/Installer.h"
 #include "install/View.h"
+#include "os/ForwardingOs.h"
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
 #include "package/ArchiveWriter.h"
@@ -53,6 +54,34 @@ struct Entry {
 // Patch data: a head of 13 bytes, the record count, then (offset, bytes) records.
 std::string MakePatch(const std::vector<std::pair<uint32_t, std::string>>& records,
                       int16_t countOverride = 0, bool useOverride = false);
+
+// Files whose writes are not pushed to the disk, for tests that judge what the folders hold,
+// not what survives a power cut (FaultInjectionTest does), and whose hundreds or thousands of
+// files would each wait for the disk.
+class UnflushedOs : public os::ForwardingOs {
+public:
+    using ForwardingOs::ForwardingOs;
+    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override {
+        auto file = target.Open(path, mode);
+        return file ? std::make_unique<Unflushed>(std::move(file)) : nullptr;
+    }
+
+private:
+    class Unflushed final : public os::File {
+    public:
+        explicit Unflushed(std::unique_ptr<os::File> file) : file(std::move(file)) {}
+        int64_t Read(void* buffer, int64_t size) override { return file->Read(buffer, size); }
+        bool Write(const void* data, int64_t size) override { return file->Write(data, size); }
+        bool Seek(int64_t offset) override { return file->Seek(offset); }
+        int64_t Tell() override { return file->Tell(); }
+        int64_t Size() override { return file->Size(); }
+        bool Flush() override { return true; }
+        bool Close() override { return file->Close(); }
+
+    private:
+        std::unique_ptr<os::File> file;
+    };
+};
 
 class InstallTest : public ::testing::Test {
 protected:

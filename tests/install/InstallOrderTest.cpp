@@ -67,34 +67,6 @@ std::vector<Package> Packages() {
     };
 }
 
-// Files whose writes are not pushed to the disk: this walk judges what the folders hold, not
-// what survives a power cut (FaultInjectionTest does), and hundreds of steps that each wait for
-// the disk several times would take minutes.
-class UnflushedOs : public os::ForwardingOs {
-public:
-    using ForwardingOs::ForwardingOs;
-    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override {
-        auto file = target.Open(path, mode);
-        return file ? std::make_unique<Unflushed>(std::move(file)) : nullptr;
-    }
-
-private:
-    class Unflushed final : public os::File {
-    public:
-        explicit Unflushed(std::unique_ptr<os::File> file) : file(std::move(file)) {}
-        int64_t Read(void* buffer, int64_t size) override { return file->Read(buffer, size); }
-        bool Write(const void* data, int64_t size) override { return file->Write(data, size); }
-        bool Seek(int64_t offset) override { return file->Seek(offset); }
-        int64_t Tell() override { return file->Tell(); }
-        int64_t Size() override { return file->Size(); }
-        bool Flush() override { return true; }
-        bool Close() override { return file->Close(); }
-
-    private:
-        std::unique_ptr<os::File> file;
-    };
-};
-
 class InstallOrderTest : public InstallTest {
 protected:
     InstallOrderTest() : packages(Packages()) {

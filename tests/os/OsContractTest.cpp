@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "os/Os.h"
 #include "support/TestSupport.h"
@@ -205,6 +207,83 @@ TEST(OsFiles, ExclusiveOpenTellsAHeldLockFromOneThatCannotBeMade) {
     first->Close();
     EXPECT_TRUE(Sys().OpenExclusive(dir.Join("test.lock"), outcome)) << "given up by closing";
     EXPECT_EQ(outcome, os::LockOutcome::Taken);
+}
+
+// Scratch names must not run out however many scratch files stand in one folder (a package
+// of thousands of files in one folder stages one per file), must never name a file that is
+// there, and must carry the prefix and extension by which recovery finds them.
+TEST(OsScratchNames, NeverRunOutNeverReuseAndAreFoundByRecovery) {
+    TempDir dir;
+    constexpr int kCount = 1200;  // more than a search of 1,000 names could ever give
+    std::set<std::string> names;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = os::NewScratchName(Sys(), dir.Path(), 'X', ".part");
+        ASSERT_EQ(name.rfind(dir.Path() + "\\", 0), 0u) << name;
+        ASSERT_TRUE(os::IsScratchName(name)) << name;
+        ASSERT_FALSE(Sys().Exists(name)) << name;
+        ASSERT_TRUE(names.insert(name).second) << name;
+        WriteFile(name, "");
+    }
+    std::set<std::string> found;
+    if (auto search = Sys().FindFiles(dir.Path(), ".part")) {
+        for (std::string name; search->Next(name);) found.insert(dir.Join(name));
+    }
+    EXPECT_EQ(found, names);
+
+    // A file left at the name that comes next (by an ended process of the same number) is
+    // passed over, not overwritten.
+    const std::string last = os::NewScratchName(Sys(), dir.Path(), 'X', ".part");
+    const size_t dash = last.rfind('-');
+    const size_t dot = last.rfind('.');
+    uint64_t count = std::stoull(last.substr(dash + 1, dot - dash - 1), nullptr, 36);
+    std::string digits;
+    for (uint64_t v = count + 1; v != 0; v /= 36) digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
+    const std::string leftover = last.substr(0, dash + 1) + digits + ".part";
+    WriteFile(leftover, "left");
+    const std::string next = os::NewScratchName(Sys(), dir.Path() + "\\", 'X', ".part");
+    EXPECT_NE(next, leftover);
+    EXPECT_FALSE(Sys().Exists(next));
+    EXPECT_EQ(next.rfind(dir.Path() + "\\~osp", 0), 0u) << "a trailing separator is not doubled";
+    EXPECT_EQ(ReadFile(leftover), "left");
+
+    // Without a folder, a bare name in the working directory.
+    const std::string bare = os::NewScratchName(Sys(), "", 'S', ".tmp");
+    EXPECT_EQ(bare.find_first_of("\\/"), std::string::npos) << bare;
+    EXPECT_EQ(bare.substr(bare.size() - 4), ".tmp");
+}
+
+TEST(OsScratchNames, ThreadsNeverShareAName) {
+    TempDir dir;
+    constexpr int kThreads = 4, kEach = 500;
+    std::vector<std::vector<std::string>> made(kThreads);
+    struct Work {
+        std::string folder;
+        std::vector<std::string>* out;
+    };
+    std::vector<Work> work;
+    for (int t = 0; t < kThreads; ++t) work.push_back({dir.Path(), &made[t]});
+    {
+        std::vector<os::OwnedThread> threads;  // each waits for its thread when it goes
+        for (Work& w : work) {
+            threads.emplace_back(Sys(), [](void* p) {
+                Work& w = *static_cast<Work*>(p);
+                for (int i = 0; i < kEach; ++i) w.out->push_back(os::NewScratchName(os::Native(), w.folder, 'S', ".tmp"));
+            }, &w);
+        }
+    }
+    std::set<std::string> all;
+    for (const auto& list : made) all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+}
+
+TEST(OsFiles, ReplaceWholeFileLeavesNoScratchFile) {
+    TempDir dir;
+    WriteFile(dir.Join("ORVA.ini"), "old");
+    ASSERT_TRUE(os::ReplaceWholeFile(Sys(), dir.Join("ORVA.ini"), "new"));
+    EXPECT_EQ(ReadFile(dir.Join("ORVA.ini")), "new");
+    std::string left;
+    auto search = Sys().FindFiles(dir.Path(), ".new");
+    EXPECT_FALSE(search && search->Next(left)) << left;
 }
 
 TEST(OsFiles, ModifiedTimeRoundTrips) {

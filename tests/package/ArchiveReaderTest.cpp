@@ -367,13 +367,17 @@ TEST_F(ArchiveReaderTest, DamagedEntriesKeepTheOldFileAndLeaveNoTemporaryFile) {
     struct Case {
         const char* what;
         Damage damage;
+        package::Damage found;
     } cases[] = {
-        {"bytes flipped in the compressed data", Flipped},
-        {"checksum does not match", WrongCrc},
-        {"data inflates to less than declared", DataShort},
-        {"data inflates to more than declared, the declared part checksummed", DataLong},
-        {"stored data shorter than declared", StoredShort},
-        {"stored data longer than declared, the declared part checksummed", StoredLong},
+        // What flipped bits turn into depends on where they land: any damage of the data.
+        {"bytes flipped in the compressed data", Flipped, package::Damage::None},
+        {"checksum does not match", WrongCrc, package::Damage::ChecksumMismatch},
+        {"data inflates to less than declared", DataShort, package::Damage::DataShort},
+        {"data inflates to more than declared, the declared part checksummed", DataLong,
+         package::Damage::DataLong},
+        {"stored data shorter than declared", StoredShort, package::Damage::DataShort},
+        {"stored data longer than declared, the declared part checksummed", StoredLong,
+         package::Damage::DataLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,9 +402,146 @@ TEST_F(ArchiveReaderTest, DamagedEntriesKeepTheOldFileAndLeaveNoTemporaryFile) {
         ASSERT_TRUE(reader.SetExtractFolder(out));
         WriteFile(out + "\\ship.opt", "old");
 
+        EXPECT_EQ(reader.CheckEntry(0), package::Damage::None) << "the headers agree";
         EXPECT_FALSE(reader.ExtractToFile("ship.opt"));
+        const package::Damage found = reader.LastDamage();
         EXPECT_EQ(Snapshot(out), (Files{{"ship.opt", "old"}}));
         EXPECT_EQ(Memory("ship.opt"), "<false>");
+        EXPECT_EQ(reader.LastDamage(), found);
+        if (c.found != package::Damage::None) {
+            EXPECT_EQ(found, c.found);
+        } else {
+            EXPECT_TRUE(found == package::Damage::BadData || found == package::Damage::DataShort ||
+                        found == package::Damage::DataLong || found == package::Damage::ChecksumMismatch);
+        }
+        reader.Close();
+    }
+}
+
+// Damage to the headers is found without reading any data, and named by its kind; damage to
+// the data when the data is read. The old file stays, nothing else is written.
+TEST_F(ArchiveReaderTest, EachKindOfDamageIsFoundAndTold) {
+    using package::Damage;
+    using testing_support::ZipDamage;
+    struct Case {
+        const char* what;
+        ZipDamage damage;
+        Damage inHeaders;  // what CheckEntry finds
+        Damage onReading;  // what an extraction finds
+    } cases[] = {
+        {"encrypted", ZipDamage::Encrypted, Damage::Encrypted, Damage::Encrypted},
+        {"unknown method", ZipDamage::UnknownMethod, Damage::UnknownMethod, Damage::UnknownMethod},
+        {"local name differs", ZipDamage::LocalNameDiffers, Damage::LocalHeaderDiffers, Damage::LocalHeaderDiffers},
+        {"local size differs", ZipDamage::LocalSizeDiffers, Damage::LocalHeaderDiffers, Damage::LocalHeaderDiffers},
+        {"local header past the end", ZipDamage::LocalHeaderPastEnd, Damage::LocalHeaderMissing,
+         Damage::LocalHeaderMissing},
+        {"data reaching into the directory", ZipDamage::DataIntoDirectory, Damage::DataOutside, Damage::DataOutside},
+        {"checksum does not match", ZipDamage::ChecksumMismatch, Damage::None, Damage::ChecksumMismatch},
+        {"shorter than declared", ZipDamage::DataShort, Damage::None, Damage::DataShort},
+        {"longer than declared", ZipDamage::DataLong, Damage::None, Damage::DataLong},
+    };
+    const std::string data = VariedData(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string zip = testing_support::BuildZip({{"first.txt", "first"}, {"Ship.opt", data}});
+        ASSERT_TRUE(testing_support::DamageZip(zip, "Ship.opt", c.damage));
+        WriteFile(archive, zip);
+        ASSERT_TRUE(reader.Open(archive));
+        ASSERT_TRUE(reader.SetExtractFolder(out));
+        WriteFile(out + "\\ship.opt", "old");
+        EXPECT_EQ(reader.CheckEntry(0), Damage::None);
+        EXPECT_EQ(reader.CheckEntry(1), c.inHeaders);
+        EXPECT_FALSE(reader.ExtractEntry(1));
+        EXPECT_EQ(reader.LastDamage(), c.onReading);
+        EXPECT_EQ(Memory("ship.opt"), "<false>");
+        EXPECT_EQ(reader.LastDamage(), c.onReading);
+        EXPECT_EQ(Memory("first.txt"), "first") << "the other entry is whole";
+        EXPECT_EQ(reader.LastDamage(), Damage::None);
+        EXPECT_EQ(Snapshot(out), (Files{{"ship.opt", "old"}}));
+        reader.Close();
+    }
+}
+
+// An end record that does not describe the directory in front of it: entries hidden from
+// some readers, or a directory that is not where it says.
+TEST_F(ArchiveReaderTest, AnEndRecordThatDisagreesWithTheDirectoryIsRefused) {
+    const std::string zip = testing_support::BuildZip({{"a.txt", "a"}, {"b.txt", "b"}, {"hidden.opt", "h"}});
+    const size_t end = zip.size() - 22;
+    auto edited = [&](size_t at, char value) {
+        std::string copy = zip;
+        copy[at] = value;
+        return copy;
+    };
+    std::string lowCount = zip;
+    ASSERT_TRUE(testing_support::DamageZip(lowCount, "a.txt", testing_support::ZipDamage::CountTooLow));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"count too low", lowCount},
+        {"count too high", edited(end + 10, 4)},
+        {"counts of disk and archive differ", edited(end + 8, 2)},
+        {"directory larger than the space before the end record", edited(end + 13, 0x7F)},
+        {"directory said to reach into the end record", edited(end + 16, static_cast<char>(zip[end + 16] + 1))},
+        {"directory said to be shorter than it is", edited(end + 12, static_cast<char>(zip[end + 12] - 1))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(archive, c.bytes);
+        EXPECT_FALSE(reader.Open(archive));
+        EXPECT_EQ(reader.LastDamage(), package::Damage::DirectoryMismatch);
+        EXPECT_EQ(reader.EntryCount(), 0);
+    }
+    WriteFile(archive, zip);
+    ASSERT_TRUE(reader.Open(archive));
+    EXPECT_EQ(reader.EntryCount(), 3);
+}
+
+// Writers of large archives and writers that stream store sizes and offsets in 64-bit fields
+// or after the data; Info-ZIP's "zip -fz" does so for every entry. Each form opens and reads
+// like the plain one.
+TEST_F(ArchiveReaderTest, Zip64AndStreamedArchivesReadLikePlainOnes) {
+    const std::string big = VariedData(300 * 1024);
+    struct Case {
+        const char* what;
+        bool zip64;
+        bool streamed;
+        testing_support::FixtureLayout layout;
+    } cases[] = {
+        {"plain", false, false, {}},
+        {"zip64 extra fields in both headers", true, false, {}},
+        {"zip64 end record", false, false, {"", true}},
+        {"zip64 throughout", true, false, {"", true}},
+        {"streamed (data descriptors)", false, true, {}},
+        {"streamed with zip64", true, true, {"", true}},
+        {"bytes in front of the archive", false, false, {"#!self-extracting stub\n", false}},
+        {"a comment that holds an end signature", false, false,
+         {"", false, std::string("see PK\x05\x06 records") + std::string(40, '.')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FixtureEntry> entries = {{"install.cfg", "game xwa\n"}, {"Sub/Big.opt", big}, {"empty.txt", ""},
+                                             {"kept.dat", "stored bytes", false, true}};
+        for (FixtureEntry& e : entries) {
+            e.zip64 = c.zip64;
+            e.streamed = c.streamed;
+        }
+        WriteFile(archive, testing_support::BuildZip(entries, c.layout));
+        TempDir target;
+        ASSERT_TRUE(reader.Open(archive)) << static_cast<int>(reader.LastDamage());
+        ASSERT_TRUE(reader.SetExtractFolder(target.Path()));
+        ASSERT_EQ(reader.EntryCount(), 4);
+        for (int32_t i = 0; i < reader.EntryCount(); ++i) {
+            EXPECT_EQ(reader.CheckEntry(i), package::Damage::None) << i;
+            EXPECT_TRUE(reader.ExtractEntry(i)) << i;
+        }
+        EntryInfo info;
+        ASSERT_TRUE(reader.GetEntryInfo(1, info));
+        EXPECT_EQ(info.size, big.size());
+        EXPECT_EQ(Memory("install.cfg"), "game xwa\n");
+        EXPECT_EQ(FilesOnly(Snapshot(target.Path())),
+                  (Files{{"install.cfg", "game xwa\n"}, {"Sub/Big.opt", big}, {"empty.txt", ""},
+                         {"kept.dat", "stored bytes"}}));
         reader.Close();
     }
 }

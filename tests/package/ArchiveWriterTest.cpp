@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Ascii.h"
+#include "os/ForwardingOs.h"
 #include "package/ArchiveReader.h"
 #include "package/ArchiveWriter.h"
 #include "package/PackageTestSupport.h"
@@ -25,6 +27,29 @@ using testing_support::WriteFile;
 namespace {
 
 using Files = std::map<std::string, std::string>;
+
+// Every entry's data as minizip reads it, with its own checksum test; "<unreadable>" for an
+// entry it refuses.
+std::vector<std::string> ReadByMinizip(const std::string& archive) {
+    std::vector<std::string> entries;
+    zlib_filefunc64_def io = package::detail::OsFileFunctions(os::Current());
+    unzFile zip = unzOpen2_64(archive.c_str(), &io);
+    if (!zip) return {"<not an archive>"};
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+        std::string got;
+        std::vector<char> buffer(64 * 1024);
+        int n = -1;
+        if (unzOpenCurrentFile(zip) == UNZ_OK) {
+            while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+                got.append(buffer.data(), static_cast<size_t>(n));
+            }
+            if (unzCloseCurrentFile(zip) != UNZ_OK) n = -1;
+        }
+        entries.push_back(n == 0 ? got : "<unreadable>");
+    }
+    unzClose(zip);
+    return entries;
+}
 
 class ArchiveWriterTest : public ::testing::Test {
 protected:
@@ -161,26 +186,82 @@ TEST_F(ArchiveWriterTest, LargeEntriesRoundTripAndReadAnywhere) {
     EXPECT_EQ(Memory("copy.bin"), data);
     reader.Close();
 
-    zlib_filefunc64_def io = package::detail::OsFileFunctions(os::Current());
-    unzFile zip = unzOpen2_64(archive.c_str(), &io);
-    ASSERT_TRUE(zip);
-    ASSERT_EQ(unzGoToFirstFile(zip), UNZ_OK);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
-        std::string got;
-        std::vector<char> buffer(64 * 1024);
-        int n;
-        while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-            got.append(buffer.data(), static_cast<size_t>(n));
-        }
-        EXPECT_EQ(n, 0);
-        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << "checksum as recorded";
-        EXPECT_EQ(got, data);
-        if (i == 0) {
-            ASSERT_EQ(unzGoToNextFile(zip), UNZ_OK);
-        }
+    EXPECT_EQ(ReadByMinizip(archive), (std::vector<std::string>{data, data}));
+}
+
+// The real backend, except that files whose path ends with ".huge" claim to be declared bytes
+// long (their data is what the disk holds): the writer's choice of headers, without 4 GiB of
+// data.
+class ClaimedSizeOs : public os::ForwardingOs {
+public:
+    explicit ClaimedSizeOs(int64_t declared) : os::ForwardingOs(os::Native()), declared(declared) {}
+    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override {
+        auto file = target.Open(path, mode);
+        if (!file || !common::EndsWithNoCase(path, ".huge")) return file;
+        return std::make_unique<Claiming>(std::move(file), declared);
     }
-    unzClose(zip);
+
+private:
+    class Claiming final : public os::File {
+    public:
+        Claiming(std::unique_ptr<os::File> inner, int64_t size) : inner(std::move(inner)), size(size) {}
+        int64_t Read(void* buffer, int64_t n) override { return inner->Read(buffer, n); }
+        bool Write(const void* data, int64_t n) override { return inner->Write(data, n); }
+        bool Seek(int64_t offset) override { return inner->Seek(offset); }
+        int64_t Tell() override { return inner->Tell(); }
+        int64_t Size() override { return size; }
+        bool Flush() override { return inner->Flush(); }
+        bool Close() override { return inner->Close(); }
+
+    private:
+        std::unique_ptr<os::File> inner;
+        int64_t size;
+    };
+    int64_t declared;
+};
+
+// A file of 4 GiB or more (or so close to it that its deflated data may pass 4 GiB) is stored
+// with the 64-bit extension of the format; smaller ones without, so that every reader reads
+// them. Either way the entry reads back, through this reader and through minizip.
+TEST_F(ArchiveWriterTest, EntriesThatMayPass4GiBAreWrittenWithTheZip64Extension) {
+    const std::string data = VariedData(3000);
+    WriteFile(dir.Join("game.huge"), data);
+    struct Case {
+        const char* what;
+        int64_t declared;
+        bool zip64;
+    } cases[] = {
+        {"small", static_cast<int64_t>(data.size()), false},
+        {"3 GiB", 3ll << 30, false},
+        {"4 MiB short of 4 GiB", 0xFFFFFFFFll - (4 << 20), true},
+        {"4 GiB", 4ll << 30, true},
+        {"6 GiB", 6ll << 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writer.Create(archive));
+        {
+            ClaimedSizeOs claiming(c.declared);
+            os::OsOverride in(claiming);
+            ASSERT_TRUE(writer.AddFile(dir.Join("game.huge"), "Game.dat"));
+        }
+        ASSERT_TRUE(writer.Close());
+        const std::string zip = ReadFile(archive);
+        ASSERT_EQ(zip.compare(0, 4, "PK\x03\x04"), 0);
+        const uint32_t versionNeeded = static_cast<unsigned char>(zip[4]);
+        const size_t nameLength = static_cast<unsigned char>(zip[26]);
+        const size_t extraLength = static_cast<unsigned char>(zip[28]);
+        const bool zip64Extra = extraLength >= 4 && zip[30 + nameLength] == 1 && zip[31 + nameLength] == 0;
+        EXPECT_EQ(versionNeeded, c.zip64 ? 45u : 20u);
+        EXPECT_EQ(zip64Extra, c.zip64);
+
+        ASSERT_TRUE(reader.Open(archive));
+        EXPECT_EQ(reader.CheckEntry(0), package::Damage::None);
+        EXPECT_EQ(Memory("game.dat"), data);
+        reader.Close();
+
+        EXPECT_EQ(ReadByMinizip(archive), std::vector<std::string>{data});
+    }
 }
 
 TEST_F(ArchiveWriterTest, AddFileKeepsTheSourceTime) {

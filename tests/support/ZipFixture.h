@@ -25,10 +25,40 @@ struct FixtureEntry {
     // Recorded as made on Unix with the mode of a symbolic link (data: where it leads), as zip
     // stores links unless told to follow them.
     bool unixLink = false;
+    // As writers of large archives store them: every size and offset in a zip64 extra field of
+    // both headers, the 32-bit fields all ones (the central directory names only those).
+    bool zip64 = false;
+    // As writers that stream store them: checksum and sizes zero in the local header and given
+    // after the data (in a data descriptor; 64-bit with zip64).
+    bool streamed = false;
+};
+
+// How the archive as a whole is laid out.
+struct FixtureLayout {
+    std::string prefix = {};  // bytes in front of the archive; offsets count from its start
+    bool zip64End = false;    // a zip64 end record and its locator before the end record
+    std::string comment = {};  // the archive's comment, after the end record
 };
 
 // The bytes of an archive holding entries, in order.
-std::string BuildZip(const std::vector<FixtureEntry>& entries);
+std::string BuildZip(const std::vector<FixtureEntry>& entries, const FixtureLayout& layout = {});
+
+// Damage done to one entry of an archive's bytes (as BuildZip or the archive writer make them),
+// in both of its headers where it has two.
+enum class ZipDamage {
+    Encrypted,           // the flag of a password-protected entry
+    UnknownMethod,       // a method other than stored or deflated
+    ChecksumMismatch,    // a checksum that the data does not have
+    DataShort,           // a size one more than the data holds
+    DataLong,            // a size one less than the data holds
+    LocalNameDiffers,    // another name in the local header
+    LocalSizeDiffers,    // another size in the local header only
+    DataIntoDirectory,   // a compressed size that reaches past the central directory's start
+    LocalHeaderPastEnd,  // a central directory that places the local header past the file's end
+    CountTooLow,         // an end record that counts one entry less (the last one is hidden)
+};
+// False when the archive has no entry stored under name.
+bool DamageZip(std::string& zip, const std::string& name, ZipDamage damage);
 // BuildZip written to path through the OS layer.
 bool WriteZip(const std::string& path, const std::vector<FixtureEntry>& entries);
 // Where the (compressed) data of the first entry stored under name starts in zip, an archive

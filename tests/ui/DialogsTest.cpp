@@ -20,16 +20,6 @@ using platform::PlatformTable;
 using testing_support::FixtureEntry;
 using testing_support::ReadFile;
 
-// The dialog that command opened, or null.
-HWND OpenFromMenu(HWND main, int command, const std::string& title) {
-    const std::vector<HWND> before = DialogsTitled(title);
-    SendMessageA(main, WM_COMMAND, command, 0);
-    for (HWND dialog : DialogsTitled(title)) {
-        if (std::find(before.begin(), before.end(), dialog) == before.end()) return dialog;
-    }
-    return nullptr;
-}
-
 TEST_F(GuiTest, DirectoriesCancelSavesNothingAndOkSavesAllSixInRowOrder) {
     const std::string other = os.root.Join("Other patches");
     os::Current().CreateFolder(other);
@@ -132,15 +122,7 @@ TEST_F(GuiTest, BrowseOpensTheFolderPickerAtDriveC) {
 }
 
 // The colour a link's parent gives the link's text.
-COLORREF TextColourOf(HWND about, int id) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    SetTextColor(dc, RGB(1, 2, 3));
-    SendMessageA(about, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(GetDlgItem(about, id)));
-    const COLORREF colour = GetTextColor(dc);
-    DeleteDC(dc);
-    return colour;
-}
+COLORREF TextColourOf(HWND about, int id) { return StaticTextColour(about, GetDlgItem(about, id)); }
 
 bool Underlined(HWND control) {
     auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));

@@ -98,6 +98,26 @@ HWND OnlyDialog(const std::string& title) {
     return found.empty() ? nullptr : found.back();
 }
 
+HWND OpenFromMenu(HWND main, int command, const std::string& title) {
+    const std::vector<HWND> before = DialogsTitled(title);
+    SendMessageA(main, WM_COMMAND, command, 0);
+    for (HWND dialog : DialogsTitled(title)) {
+        if (std::find(before.begin(), before.end(), dialog) == before.end()) return dialog;
+    }
+    return nullptr;
+}
+
+COLORREF StaticTextColour(HWND dialog, HWND control, HBRUSH* brush) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, RGB(1, 2, 3));
+    const LRESULT answer = SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                        reinterpret_cast<LPARAM>(control));
+    if (brush) *brush = reinterpret_cast<HBRUSH>(answer);
+    const COLORREF colour = GetTextColor(dc);
+    DeleteDC(dc);
+    return colour;
+}
+
 std::string WindowText(HWND window) {
     char text[4096] = {};
     GetWindowTextA(window, text, sizeof(text));

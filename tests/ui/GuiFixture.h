@@ -65,6 +65,11 @@ private:
 using ui::automation::DialogsTitled;
 // The one dialog titled title; fails the test when there is not exactly one.
 HWND OnlyDialog(const std::string& title);
+// The dialog titled title that the menu command opened in main, or null.
+HWND OpenFromMenu(HWND main, int command, const std::string& title);
+// The text colour dialog sets for a static (or read-only) control, asked as the control asks
+// before it paints; brush, when given, receives the background brush of the answer.
+COLORREF StaticTextColour(HWND dialog, HWND control, HBRUSH* brush = nullptr);
 
 std::string WindowText(HWND window);
 std::string ItemText(HWND dialog, int id);

@@ -1,5 +1,6 @@
 // The demo's patch folder and game folders: base packages and ship patches for several games,
 // each with a banner and a read-me, and the settings file pointed at them.
+#include "app/demo/Banner.h"
 #include "app/demo/Demo.h"
 
 #include <cstdio>
@@ -28,74 +29,12 @@ struct DemoPackage {
     const char* readme;
 };
 
-// A 400 x 100 banner, 24 bits per pixel: a night sky, a few stars and the ship's name.
-std::string Banner(const std::string& title, COLORREF tint) {
-    constexpr int kWidth = 400, kHeight = 100;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    ui::GdiObject<HBITMAP> bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap) {
-        DeleteDC(dc);
-        return {};
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap.Get());
-    for (int y = 0; y < kHeight; ++y) {
-        const int fade = 255 * y / kHeight;
-        ui::GdiObject<HBRUSH> row(CreateSolidBrush(RGB(GetRValue(tint) * (255 - fade) / 255,
-                                                       GetGValue(tint) * (255 - fade) / 255,
-                                                       GetBValue(tint) * (255 - fade) / 255)));
-        RECT line = {0, y, kWidth, y + 1};
-        FillRect(dc, &line, row.Get());
-    }
-    unsigned seed = 4711;
-    for (int i = 0; i < 120; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const int x = static_cast<int>(seed >> 8) % kWidth;
-        seed = seed * 1103515245u + 12345u;
-        const int y = static_cast<int>(seed >> 8) % kHeight;
-        const int b = 140 + static_cast<int>(seed >> 20) % 116;
-        SetPixel(dc, x, y, RGB(b, b, 255 - (255 - b) / 2));
-    }
-    ui::GdiObject<HFONT> font(CreateFontA(34, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                          ANTIALIASED_QUALITY, DEFAULT_PITCH, "Tahoma"));
-    HGDIOBJ oldFont = SelectObject(dc, font.Get());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(240, 230, 176));
-    RECT area = {0, 0, kWidth, kHeight};
-    DrawTextA(dc, title.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    GdiFlush();
-
-    const int rowBytes = (kWidth * 3 + 3) / 4 * 4;
-    const DWORD pixelBytes = static_cast<DWORD>(rowBytes * kHeight);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-    file.bfSize = file.bfOffBits + pixelBytes;
-    info.bmiHeader.biSizeImage = pixelBytes;
-    std::string out(reinterpret_cast<const char*>(&file), sizeof(file));
-    out.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-    out.append(static_cast<const char*>(bits), pixelBytes);
-
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    return out;
-}
-
 bool WritePackage(const std::string& path, const DemoPackage& package, COLORREF tint) {
     package::ArchiveWriter writer;
     if (!writer.Create(path)) return false;
     bool ok = writer.AddMemory("install.cfg", package.script.data(),
                                static_cast<int64_t>(package.script.size()));
-    const std::string banner = Banner(package.title, tint);
+    const std::string banner = DrawBanner(package.title, tint).file;
     ok = ok && writer.AddMemory("header.bmp", banner.data(), static_cast<int64_t>(banner.size()));
     const std::string readme = package.readme;
     ok = ok && writer.AddMemory("readme.txt", readme.data(), static_cast<int64_t>(readme.size()));

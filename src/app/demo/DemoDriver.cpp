@@ -60,12 +60,22 @@ public:
         return found.empty() ? nullptr : found.front();
     }
 
-    bool Expect(const std::string& row, const char* status) {
+    // One line per step of the walk, at once: the script shows them as they come.
+    void Step(const std::string& text) {
+        std::printf("demo: %s\n", text.c_str());
+        std::fflush(stdout);
+    }
+
+    // A double-click on row, and the status it must lead to.
+    void DoubleClick(const std::string& row, const char* status) {
+        ui::automation::DoubleClickRow(main, row);
         const std::string seen = StatusOf(main, row);
-        std::printf("demo: %s: %s\n", row.c_str(), seen.c_str());
-        if (seen == status) return true;
-        failed = true;
-        return false;
+        if (seen == status) {
+            Step("double-click \"" + row + "\": " + seen);
+        } else {
+            Step("double-click \"" + row + "\": " + seen + ", not " + status);
+            failed = true;
+        }
     }
 
     HWND main;
@@ -82,27 +92,27 @@ int DriveWindow(const std::string& shots) {
     if (!main) return 2;
     Walk walk(main, shots);
 
+    walk.Step("the main window, tab Ship Patches");
     walk.Shot("01-main-window", main);
 
-    ui::automation::DoubleClickRow(main, "orva-xwa-base");
-    walk.Expect("orva-xwa-base", "Installed");
+    walk.DoubleClick("orva-xwa-base", "Installed");
     walk.Shot("02-base-installed", main);
 
+    walk.Step("tab X-wing Alliance");
     ui::automation::SelectTab(main, 5);
     walk.Shot("03-x-wing-alliance", main);
 
-    ui::automation::DoubleClickRow(main, "Tie Hunter");
-    walk.Expect("Tie Hunter", "Installed");
+    walk.DoubleClick("Tie Hunter", "Installed");
     walk.Shot("04-ship-installed", main);
 
+    walk.Step("File > Installed patches");
     SendMessageA(main, WM_COMMAND, IDM_INSTALLED, 0);
     if (HWND installed = walk.Opened("Installed patches")) {
         walk.Shot("05-installed-patches", installed);
         SendMessageA(installed, WM_CLOSE, 0, 0);
-    } else {
-        walk.failed = true;
     }
 
+    walk.Step("View Patch Readme of \"Tie Hunter\"");
     ui::automation::FocusRow(main, "Tie Hunter");
     SendDlgItemMessageA(main, IDC_VIEW_README, BM_CLICK, 0, 0);
     if (HWND readme = walk.Opened("Readme")) {
@@ -110,20 +120,23 @@ int DriveWindow(const std::string& shots) {
         SendMessageA(readme, WM_CLOSE, 0, 0);
     }
 
-    ui::automation::DoubleClickRow(main, "Tie Hunter");
-    walk.Expect("Tie Hunter", "Ready to install");
+    walk.DoubleClick("Tie Hunter", "Ready to install");
     walk.Shot("07-ship-removed", main);
 
+    walk.Step("File > History");
     SendMessageA(main, WM_COMMAND, IDM_HISTORY, 0);
     if (HWND history = walk.Opened("History")) {
         walk.Shot("08-history", history);
         SendMessageA(history, WM_CLOSE, 0, 0);
     }
+
+    walk.Step("Help > About");
     SendMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
     if (HWND about = walk.Opened("About")) {
         walk.Shot("09-about", about);
         SendMessageA(about, WM_CLOSE, 0, 0);
     }
+    walk.Step("File > Preferences");
     SendMessageA(main, WM_COMMAND, IDM_PREFERENCES, 0);
     if (HWND directories = walk.Opened("Directories")) {
         walk.Shot("10-directories", directories);
@@ -131,9 +144,9 @@ int DriveWindow(const std::string& shots) {
     }
 
     // The base goes again too, so the demo can be run once more on the same data.
+    walk.Step("tab Ship Patches");
     ui::automation::SelectTab(main, 0);
-    ui::automation::DoubleClickRow(main, "orva-xwa-base");
-    walk.Expect("orva-xwa-base", "Ready to install");
+    walk.DoubleClick("orva-xwa-base", "Ready to install");
 
     SendMessageA(main, WM_CLOSE, 0, 0);
     ui::RunMessageLoop();

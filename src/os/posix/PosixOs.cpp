@@ -379,8 +379,10 @@ public:
         }
     }
 
+    // One form for every path shown: a drive path as the prefix's folder it means (as the
+    // registry's folders are read), and "/" throughout.
     std::string DisplayPath(const std::string& path) override {
-        std::string out = path;
+        std::string out = posix::MapDrivePath(path);
         for (char& c : out) {
             if (c == '\\') c = '/';
         }
@@ -394,5 +396,7 @@ Os& Native() {
     static PosixOs instance;
     return instance;
 }
+
+uint32_t ProcessId() { return static_cast<uint32_t>(::getpid()); }
 
 }  // namespace os

@@ -1,5 +1,6 @@
 #include "os/posix/PosixPath.h"
 
+#include "os/Os.h"
 #include "os/posix/WinePrefix.h"
 
 #include <dirent.h>
@@ -70,7 +71,11 @@ std::string ResolvePath(const std::string& corePath) {
         if (part.empty()) continue;
         std::string name = part;
         std::string candidate = out + name;
-        if (onDisk && part != "." && part != ".." && !PathExists(candidate)) {
+        // The program's own scratch files are named exactly as it made them, so no other
+        // spelling is searched for: in a folder of thousands of files every file staged would
+        // otherwise cost a scan of the folder.
+        const bool ownScratch = i + 1 == parts.size() && IsScratchName(part);
+        if (onDisk && !ownScratch && part != "." && part != ".." && !PathExists(candidate)) {
             name = MatchInFolder(out.empty() ? "" : out, part);
             candidate = out + name;
             onDisk = PathExists(candidate);

@@ -332,4 +332,6 @@ Os& Native() {
     return instance;
 }
 
+uint32_t ProcessId() { return static_cast<uint32_t>(GetCurrentProcessId()); }
+
 }  // namespace os
