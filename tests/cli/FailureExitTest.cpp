@@ -185,7 +185,9 @@ TEST_F(FailureExitTest, TwoProcessesClaimingOneSlot) {
     const std::string loser = first.exitCode == 0 ? "xwa-b.ovx" : "xwa-a.ovx";
     const std::string busy = Said(loser, "Another install or removal is running. Try again when it has finished.");
     const std::string taken =
-        Said(loser, "Slot 7 is already in use by patch " + winner + "\nPlease uninstall that patch before continuing!");
+        Said(loser, "Slot 7 is already in use by patch " + winner +
+                        "\nPlease uninstall that patch before continuing!\norva remove " + winner +
+                        " takes that package out");
     // Read once both have ended: under Windows each child inherits the other's output files
     // too, which stay open until that one has ended.
     std::string err = testing_support::ReadFile(sys.root.Join(first.exitCode == 0 ? "b" : "a") + "\\stderr.txt");
