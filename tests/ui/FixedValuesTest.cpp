@@ -225,7 +225,12 @@ TEST_F(GuiTest, MainWindowHasItsFixedValues) {
     HMENU menu = GetMenu(main);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(ItemsOf(menu), (MenuItems{{"&File", 0}, {"&Help", 0}}));
-    EXPECT_EQ(ItemsOf(GetSubMenu(menu, 0)), (MenuItems{{"&Preferences", 40007}, {"-", 0}, {"E&xit", 40004}}));
+    EXPECT_EQ(ItemsOf(GetSubMenu(menu, 0)), (MenuItems{{"&Installed patches\x85", 40020},
+                                                       {"&History\x85", 40021},
+                                                       {"-", 0},
+                                                       {"&Preferences", 40007},
+                                                       {"-", 0},
+                                                       {"E&xit", 40004}}));
     EXPECT_EQ(ItemsOf(GetSubMenu(menu, 1)), (MenuItems{{"&Contents", 40009}, {"-", 0}, {"A&bout", 40006}}));
 
     // The tabs, in row order.
