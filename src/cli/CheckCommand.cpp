@@ -1,18 +1,52 @@
-// "orva check": the install's preparation as a dry run, then the plan of what it would do, and
-// every line of the script that the install would refuse, fail on or pass over.
+// "orva check": the plan of an install or removal, worked out without changing anything, as
+// text for a person or as tab-separated lines for a script; then every line of the package's
+// script that the install would refuse, fail on or pass over.
 #include <algorithm>
 #include <cstdio>
 
 #include "cli/Commands.h"
 #include "cli/Diagnosis.h"
-#include "cli/InstallPlan.h"
 #include "cli/ScriptCheck.h"
-#include "install/Installer.h"
-#include "package/ArchiveWriter.h"
+#include "install/InstallPlan.h"
+#include "install/PlanText.h"
+#include "platform/Settings.h"
 
 namespace cli {
 
 namespace {
+
+// A byte range list longer than this is cut short in the text form.
+constexpr size_t kRangesShown = 8;
+
+std::string Field(std::string text) {
+    for (char& c : text) {
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+void PrintText(const install::Plan& plan) {
+    std::printf("%s\n", install::PlanHeadline(plan).c_str());
+    for (const install::PlanRow& row : install::PlanRows(plan, kRangesShown)) {
+        std::string line = row.change;
+        line.resize(8, ' ');
+        line += " " + (row.file.empty() ? row.detail : row.file + ": " + row.detail);
+        std::printf("%s\n", line.c_str());
+        for (const install::Conflict& c : row.meetings) {
+            std::printf("         %s %s\n", c.Collides() ? "conflict:" : "no conflict:",
+                        install::ConflictSentence("", c).c_str());
+        }
+    }
+}
+
+void PrintTsv(const install::Plan& plan) {
+    for (const install::PlanRow& row : install::PlanRows(plan)) {
+        std::string met;
+        for (const install::Conflict& c : row.meetings) met += (met.empty() ? "" : "; ") + install::MeetingLabel(c);
+        std::printf("%s\t%s\t%s\t%s\n", Field(row.change).c_str(), Field(row.file).c_str(), Field(row.detail).c_str(),
+                    Field(met).c_str());
+    }
+}
 
 // The findings on the package at path, read with a reader of their own.
 std::vector<ScriptFinding> FindingsOf(const std::string& path) {
@@ -28,23 +62,41 @@ std::vector<ScriptFinding> FindingsOf(const std::string& path) {
 
 int RunCheck(const Arguments& args) {
     const std::string& entry = args[0];
-    package::ArchiveWriter writer;
-    install::Installer installer(writer);
-    const install::InstallResult result = installer.PrepareDryRun(entry);
-    std::vector<std::string> told;
-    int status = kExitOk;
-    if (result != install::InstallResult::Ready) {
-        status = ReportRefusal(installer, result);
-        told = RefusalHints(installer, result);
-    } else {
-        for (const std::string& line : DescribeInstall(installer)) std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+    const std::string format = OptionValue(args, "--format", "text");
+    if (format != "text" && format != "tsv") {
+        ReportError("--format must be text or tsv, not '" + format + "'");
+        return kExitUsage;
     }
-    installer.FinishInstall();
+    const platform::Settings settings;
+    const install::Plan plan = install::PlanActivation(os::Current(), settings, entry, install::PlanData::ReadAll);
+    if (format == "tsv") {
+        PrintTsv(plan);
+    } else {
+        PrintText(plan);
+    }
+    std::fflush(stdout);
+
+    int status = kExitOk;
+    std::vector<std::string> told;
+    if (plan.result != install::InstallResult::Ready) {
+        // The window's message for the first refusal, as every refused command gives it.
+        install::Outcome refused;
+        refused.result = plan.result;
+        refused.package = entry;
+        refused.removal = plan.removal;
+        refused.slot = plan.slot;
+        refused.detail = plan.detail;
+        told = RefusalHints(settings, plan.prepared, plan.detail, plan.result);
+        Report(entry, install::OutcomeMessage(refused), told);
+        status = static_cast<int>(plan.result);
+    } else if (!plan.failure.Empty()) {
+        status = kExitUndone;
+    }
     // A backup archive's script is the program's own. What the refusal's hints said already
     // is not said twice.
-    const install::PreparedOperation& prepared = installer.Prepared();
-    for (const ScriptFinding& f : prepared.removal ? std::vector<ScriptFinding>() : FindingsOf(prepared.packagePath)) {
+    const std::vector<ScriptFinding> findings =
+        plan.removal || plan.prepared.packagePath.empty() ? std::vector<ScriptFinding>() : FindingsOf(plan.prepared.packagePath);
+    for (const ScriptFinding& f : findings) {
         const std::string text = FindingText(f);
         if (std::find(told.begin(), told.end(), text) != told.end()) continue;
         std::vector<std::string> hints;

@@ -32,6 +32,11 @@ namespace {
     "  22    refused: the removal would put back or delete game files changed since the\n"   \
     "        install (--force removes anyway)\n"
 
+// An install that meets what installed packages changed, for the commands that install.
+#define OSP_CONFLICTS_EXIT                                                                    \
+    "  21    refused with --no-conflicts: the install would change the same bytes, lines or\n" \
+    "        file as an installed package\n"
+
 #define OSP_RUN_EXITS                                                                         \
     "  30    a step or a write failed; the whole operation was undone, nothing was changed\n" \
     "  31    committing was cut short; the next start of the window or of orva finishes it\n" \
@@ -51,20 +56,28 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
     "was changed after the install (a game update, another program), the removal would\n"    \
     "roll that change back: it is refused (exit 22) with the list, unless --force is given.\n"
 
+// What activate and install say about conflicts with installed packages.
+#define OSP_CONFLICTS_HELP                                                                      \
+    "An install whose changes meet those of an installed package (the same bytes, the\n"     \
+    "same lines, or a file one of them changes as a whole) prints each conflict on\n"      \
+    "standard error and goes on; with --no-conflicts it is refused instead (exit 21) and\n" \
+    "nothing is changed. orva check ENTRY shows them beforehand.\n"
+
 const Option kWithDependants = {"--with-dependants", "remove the game's other installed packages first"};
 const Option kAll = {"--all", "every installed package (the same as no ENTRY)"};
 const Option kForce = {"--force", "remove even when game files were changed since the install"};
+const Option kNoConflicts = {"--no-conflicts", "refuse an install that changes what an installed package changed"};
 
 constexpr std::string_view kRows =
     "Rows and tabs: 0 Patches (base packages), 1 TIE Fighter CD, 2 TIE Fighter 95,\n"
     "3 X-wing vs TIE Fighter, 4 Balance of Power, 5 X-wing Alliance.\n";
 
 constexpr std::string_view kProgramExits =
-    "Exit status: 0 done; 1-14, 16-18, 22 an install or removal refused (orva help\n"
-    "activate); 1 verify found a changed file; 2 usage error; 20 the package is not in the\n"
-    "state the command needs; 30 failed and undone; 31 finished at the next start; 40 check\n"
-    "found lines to fix; 100 another install or removal is under way. The help of each\n"
-    "command lists the statuses it gives.\n";
+    "Exit status: 0 done; 1-14, 16-18, 21, 22 an install or removal refused (orva\n"
+    "help activate); 1 verify found a changed file; 2 usage error; 20 the package is not\n"
+    "in the state the command needs; 30 failed and undone; 31 finished at the next\n"
+    "start; 40 check found lines to fix; 100 another install or removal is under way.\n"
+    "The help of each command lists the statuses it gives.\n";
 
 const std::vector<Command> kCommands = {
     {"folders", "", "print the six folders in force",
@@ -97,17 +110,19 @@ const std::vector<Command> kCommands = {
      "file of an installed package is refused (exit 20): installing it again would\n"
      "replace the backup archive that its removal needs.\n"
      "On a terminal the status and a progress bar are shown on standard error.\n"
-     "\n" OSP_DEPENDANTS_HELP,
-     {kWithDependants, kForce},
+     "\n" OSP_CONFLICTS_HELP "\n" OSP_DEPENDANTS_HELP,
+     {kWithDependants, kForce, kNoConflicts},
      "  0     done\n" OSP_REFUSALS
      "  20    ENTRY is the package file of an installed package, or a base package whose\n"
-     "        game has other packages installed, without --with-dependants\n" OSP_CHANGED_EXIT OSP_RUN_EXITS,
+     "        game has other packages installed, without --with-dependants\n" OSP_CONFLICTS_EXIT OSP_CHANGED_EXIT
+     OSP_RUN_EXITS,
      1, RunActivate},
     {"install", "NAME", "install a package that is not installed",
      "Installs the package NAME (its file name in the patch folder, \".ovx\" may be left\n"
-     "out).\n",
-     {},
-     "  0     installed\n" OSP_REFUSALS "  20    the package is already installed\n" OSP_RUN_EXITS,
+     "out).\n"
+     "\n" OSP_CONFLICTS_HELP,
+     {kNoConflicts},
+     "  0     installed\n" OSP_REFUSALS "  20    the package is already installed\n" OSP_CONFLICTS_EXIT OSP_RUN_EXITS,
      1, RunInstallCommand},
     {"remove", "NAME", "remove an installed package",
      "Removes the package NAME by running its backup archive.\n"
@@ -124,25 +139,45 @@ const std::vector<Command> kCommands = {
      "  0     printed\n"
      "  1     no read-me: the package is not there, is no ZIP archive or holds none\n",
      1, RunReadme},
-    {"check", "PACKAGE", "test a package against the folders, changing nothing",
-     "Runs every test of an install of PACKAGE (a file in the patch folder) against the\n"
-     "folders in force, without claiming a slot, writing a backup archive or touching a\n"
-     "file, and prints what the install would do: the files it would copy (new or\n"
-     "replacing), patch (bytes and records), rewrite (line ranges) and delete. On standard\n"
-     "error it names every line of install.cfg that the install would refuse or fail on,\n"
-     "and every line it would pass over (see orva help script). Every entry is read whole,\n"
-     "so an entry whose data is damaged is named here (exit 16) rather than part-way\n"
-     "through an install.\n",
-     {},
-     "  0     the install would go ahead; install.cfg has nothing to point out\n"
-     "  1-10  the install would be refused, with the window's message (see orva help\n"
-     "  12-14 activate for the numbers)\n"
-     "  16    the package is damaged\n"
-     "  18    a file the install would change is a device, a pipe or a socket\n"
-     "  20    the removal of a base package while other packages of its game are installed\n"
+    {"check", "ENTRY", "what an install or removal would change, changing nothing",
+     "Prints the plan of what activate ENTRY would do (a package file: its install; a\n"
+     "backup archive: its removal), worked out with every test of the real one but\n"
+     "without claiming a slot, writing a backup archive or touching a file. The first\n"
+     "line says whether it would go ahead. Then one line each: every refusal with the\n"
+     "window's message, the game and its folder, the slot to be claimed or released,\n"
+     "the backup archive (its size estimated), and every file that would be created,\n"
+     "replaced, patched (the bytes and their ranges, counted from 0), changed by text\n"
+     "(the line numbers), deleted or restored. Below a change, each installed package\n"
+     "that changed the same file, and how: the same bytes, the same lines or the whole\n"
+     "file (a conflict), or other bytes or lines (none).\n"
+     "With --format tsv: no first line, and every line CHANGE, FILE, DETAIL and the\n"
+     "packages met (\"NAME (how)\", separated by \"; \"), separated by tabs.\n"
+     "\n"
+     "On standard error it names every line of a package's install.cfg that the install\n"
+     "would refuse or fail on, and every line it would pass over (see orva help script).\n"
+     "Every entry is read whole, so an entry whose data is damaged is named here (exit\n"
+     "16) rather than part-way through an install.\n",
+     {{"--format", "text (the default) or tsv", "FORMAT"}},
+     "  0     the install or removal would go ahead; install.cfg has nothing to point out\n"
+     "  1-10  it would be refused, with the window's message (see orva help activate for\n"
+     "  12-14 the numbers)\n"
+     "  16    the package or backup archive is damaged\n"
+     "  18    a file it would change is a device, a pipe or a socket\n"
+     "  30    a step would fail (a text range the file does not hold), and the whole\n"
+     "        operation be undone\n"
      "  40    the install would go ahead, but install.cfg has lines it would pass over or\n"
      "        fail on\n",
      1, RunCheck},
+    {"conflicts", "TAB", "which packages of a tab change the same bytes, lines or files",
+     "For every package of tab TAB (0 to 5), installed or not, prints which other\n"
+     "packages of its game it meets in a game file: the installed ones, and those of\n"
+     "the tab that are not installed (as if installed after the others). A conflict is\n"
+     "a byte or a line that both change, or a file that one of them changes as a whole;\n"
+     "other bytes or lines of one file are said to be no conflict. A package's own\n"
+     "backup archive is not another package.\n",
+     {},
+     "  0     printed (also when nothing collides)\n",
+     1, RunConflicts},
     {"pack", "FOLDER OUTPUT.ovx", "build a package from a folder",
      "Builds a package from FOLDER, which holds \"install.cfg\" and the package's files;\n"
      "files in sub-folders keep their place (entry names with \"/\"). It refuses what the\n"
@@ -208,7 +243,9 @@ const Command* Find(std::string_view name) {
 
 std::string Synopsis(const Command& c) {
     std::string line = "orva " + std::string(c.name);
-    for (const Option& o : c.options) line += " [" + std::string(o.name) + "]";
+    for (const Option& o : c.options) {
+        line += " [" + std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value)) + "]";
+    }
     if (!c.arguments.empty()) line += " " + std::string(c.arguments);
     return line;
 }
@@ -246,7 +283,8 @@ void CommandHelp(const Command& c, FILE* out) {
     if (!c.options.empty()) {
         std::fputs("\nOptions:\n", out);
         for (const Option& o : c.options) {
-            std::fprintf(out, "  %-20s %s\n", std::string(o.name).c_str(), std::string(o.help).c_str());
+            const std::string name = std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value));
+            std::fprintf(out, "  %-20s %s\n", name.c_str(), std::string(o.help).c_str());
         }
     }
     if (TakesRow(c)) std::fprintf(out, "\n%s", std::string(kRows).c_str());
@@ -281,6 +319,14 @@ const std::vector<Command>& Commands() { return kCommands; }
 
 bool HasOption(const Arguments& args, std::string_view option) {
     return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+std::string OptionValue(const Arguments& args, std::string_view option, const std::string& fallback) {
+    const std::string prefix = std::string(option) + "=";
+    for (const std::string& a : args) {
+        if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
+    }
+    return fallback;
 }
 
 int ReportRefusal(const install::Installer& installer, install::InstallResult result) {
@@ -355,9 +401,22 @@ int RunProgram(int argc, char** argv) {
     Arguments positional, options;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& word = args[i];
-        const bool known = std::any_of(c->options.begin(), c->options.end(),
-                                       [&word](const Option& o) { return o.name == word; });
-        if (known) {
+        const auto known = std::find_if(c->options.begin(), c->options.end(), [&word](const Option& o) {
+            return o.name == word || (!o.value.empty() && word.rfind(std::string(o.name) + "=", 0) == 0);
+        });
+        if (known != c->options.end() && !known->value.empty()) {
+            // "--name=VALUE", or "--name VALUE"; the first one given counts.
+            std::string given = word;
+            if (word == known->name) {
+                if (i + 1 == args.size()) return UsageError(word + " needs a value", c);
+                given += "=" + args[++i];
+            }
+            const std::string prefix = std::string(known->name) + "=";
+            if (std::none_of(options.begin(), options.end(),
+                             [&](const std::string& o) { return o.rfind(prefix, 0) == 0; })) {
+                options.push_back(given);
+            }
+        } else if (known != c->options.end()) {
             if (!HasOption(options, word)) options.push_back(word);
         } else if (word.size() > 2 && word.rfind("--", 0) == 0) {
             return UsageError(std::string(c->name) + " has no option '" + word + "'", c);

@@ -24,12 +24,15 @@ inline constexpr int kExitDiffers = 1;      // verify: a file differs or is miss
 inline constexpr int kExitFindings = 40;    // check: install.cfg has lines to fix
 
 // The words of the command line after the command's name: its arguments in order, then the
-// options given (each once, as written).
+// options given (each once, as written; one that takes a value as "--name=VALUE").
 using Arguments = std::vector<std::string>;
 
 struct Option {
     std::string_view name;  // "--allow-warnings"
     std::string_view help;  // one line
+    // For an option that takes a value, what the synopsis calls it ("FORMAT"): given as
+    // "--name VALUE" or "--name=VALUE".
+    std::string_view value = {};
 };
 
 struct Command {
@@ -50,6 +53,9 @@ bool HasOption(const Arguments& args, std::string_view option);
 
 const std::vector<Command>& Commands();
 
+// The value given to the option, or fallback when it was not given.
+std::string OptionValue(const Arguments& args, std::string_view option, const std::string& fallback);
+
 // The whole program: argv[0] is the program, the rest its arguments.
 int RunProgram(int argc, char** argv);
 
@@ -67,7 +73,7 @@ bool ParseRow(const std::string& text, int& row);
 void ScriptHelp(FILE* out);
 
 // The commands, one function each (FolderCommands.cpp, InstallCommands.cpp,
-// CheckCommand.cpp, AuthorCommands.cpp, StatusCommands.cpp).
+// CheckCommand.cpp, ConflictsCommand.cpp, AuthorCommands.cpp, StatusCommands.cpp).
 int RunFolders(const Arguments& args);
 int RunSetFolder(const Arguments& args);
 int RunList(const Arguments& args);
@@ -79,6 +85,7 @@ int RunCheck(const Arguments& args);
 int RunStatus(const Arguments& args);
 int RunLog(const Arguments& args);
 int RunVerify(const Arguments& args);
+int RunConflicts(const Arguments& args);
 int RunPack(const Arguments& args);
 int RunMkpatch(const Arguments& args);
 

@@ -58,9 +58,9 @@ int GameOfPackage(const std::string& path) {
 
 // Where the base package of game can come from: one that is ready to install on the first
 // tab, named by the command that installs it.
-std::string BaseHint(const install::Installer& installer, int game) {
-    const std::string folder = installer.Settings().GetFolder(platform::kPatchFolder);
-    for (const ui::CatalogueRow& row : ui::BuildCatalogue(installer.Settings(), platform::kPatchFolder)) {
+std::string BaseHint(const platform::Settings& settings, int game) {
+    const std::string folder = settings.GetFolder(platform::kPatchFolder);
+    for (const ui::CatalogueRow& row : ui::BuildCatalogue(settings, platform::kPatchFolder)) {
         if (!row.installed && GameOfPackage(folder + "\\" + row.entry) == game) {
             return "install the game's base package first: orva install " + row.entry;
         }
@@ -180,8 +180,11 @@ std::string FolderHint(int row, const std::string& folder) {
 }
 
 std::vector<std::string> RefusalHints(const install::Installer& installer, InstallResult result) {
-    const install::PreparedOperation& prepared = installer.Prepared();
-    const std::string& detail = installer.Detail();
+    return RefusalHints(installer.Settings(), installer.Prepared(), installer.Detail(), result);
+}
+
+std::vector<std::string> RefusalHints(const platform::Settings& settings, const install::PreparedOperation& prepared,
+                                      const std::string& detail, InstallResult result) {
     os::Os& sys = os::Current();
     std::vector<std::string> hints;
     switch (result) {
@@ -221,7 +224,7 @@ std::vector<std::string> RefusalHints(const install::Installer& installer, Insta
             if (!PlatformTable::IsGame(prepared.platform)) {
                 AddScriptFindings(prepared, false, hints);
             } else {
-                const std::string slotFile = installer.Settings().SettingsFolder() +
+                const std::string slotFile = settings.SettingsFolder() +
                                              std::string(PlatformTable::Row(prepared.platform).slotFile);
                 hints.push_back("the slot file " + Shown(slotFile) +
                                 (prepared.removal ? (sys.Exists(slotFile) ? " cannot be read" : " does not exist")
@@ -239,7 +242,7 @@ std::vector<std::string> RefusalHints(const install::Installer& installer, Insta
             if (!AddGameFolderHints(prepared, hints)) {
                 hints.push_back("the " + GameName(prepared.platform) + " folder " + Shown(prepared.gameFolder) +
                                 " holds no RADuvev/back.ov: the game's base package is not installed");
-                hints.push_back(BaseHint(installer, prepared.platform));
+                hints.push_back(BaseHint(settings, prepared.platform));
             }
             break;
         case InstallResult::PatchEntryUnreadable:
@@ -261,7 +264,7 @@ std::vector<std::string> RefusalHints(const install::Installer& installer, Insta
             } else if (common::EndsWithNoCase(detail, platform::kBackupExtension)) {
                 hints.push_back("the patch folder " + Shown(prepared.patchFolder) + " cannot be written");
             } else {
-                hints.push_back("the settings folder " + Shown(installer.Settings().SettingsFolder()) +
+                hints.push_back("the settings folder " + Shown(settings.SettingsFolder()) +
                                 " cannot be written");
             }
             break;
@@ -273,6 +276,9 @@ std::vector<std::string> RefusalHints(const install::Installer& installer, Insta
             break;
         case InstallResult::ChangedSinceInstall:
             hints.push_back("--force removes it anyway");
+            break;
+        case InstallResult::Conflicts:
+            hints.push_back("without --no-conflicts it is installed all the same");
             break;
         case InstallResult::Ready:
         case InstallResult::InterruptedPending:

@@ -16,6 +16,9 @@ namespace cli {
 
 // The hint lines for a preparation of installer that answered result.
 std::vector<std::string> RefusalHints(const install::Installer& installer, install::InstallResult result);
+// The same for a preparation that found prepared and answered result with detail.
+std::vector<std::string> RefusalHints(const platform::Settings& settings, const install::PreparedOperation& prepared,
+                                      const std::string& detail, install::InstallResult result);
 
 // The entries of the archive open in reader, read through it while it stays open.
 PackageEntries ArchiveEntries(package::ArchiveReader& reader);

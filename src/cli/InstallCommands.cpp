@@ -1,5 +1,6 @@
 // Installs and removals, through the same preparation, driver and end clean-up as a
 // double-click in the window.
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/Commands.h"
@@ -7,6 +8,7 @@
 #include "cli/Terminal.h"
 #include "cli/TerminalView.h"
 #include "common/Ascii.h"
+#include "install/InstallPlan.h"
 #include "install/Installer.h"
 #include "os/Os.h"
 #include "package/ArchiveWriter.h"
@@ -42,16 +44,29 @@ std::vector<std::string> NotThereHints(const std::string& packageName) {
 
 constexpr std::string_view kWithDependants = "--with-dependants";
 constexpr std::string_view kForce = "--force";
+constexpr std::string_view kNoConflicts = "--no-conflicts";
 
 // What a double-click runs; with dependants, the window's Yes to its question before the
-// removal of a base package.
+// removal of a base package. An install that meets what installed packages changed is said
+// so first and goes on, as the window's Yes to its question; with --no-conflicts the engine
+// refuses it instead.
 int Activate(const std::string& entry, const Arguments& args) {
     package::ArchiveWriter writer;
     install::Installer installer(writer);
-    TerminalView view(stderr, StderrIsTerminal());
     install::ActivateOptions options;
     options.withDependants = HasOption(args, kWithDependants);
     options.acceptChangedFiles = HasOption(args, kForce);
+    options.refuseConflicts = HasOption(args, kNoConflicts);
+    if (!IsBackupName(entry) && !options.refuseConflicts) {
+        const install::Plan plan = install::PlanActivation(installer.Files(), installer.Settings(), entry);
+        const std::string lines = install::ConflictLines(plan.package, plan.Collisions());
+        for (size_t at = 0; at < lines.size();) {
+            const size_t end = std::min(lines.find('\n', at), lines.size());
+            Report(entry, "warning: " + lines.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    TerminalView view(stderr, StderrIsTerminal());
     options.dependantRemoved = [&](const install::Outcome& removed) {
         if (!removed.Succeeded()) return;
         view.Finish();

@@ -46,6 +46,7 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
         case InstallResult::NotAFile:
             return "Can't change " + os::Current().DisplayPath(detail) +
                    ": it is a device, a pipe or a socket, not a file!\nNothing was changed.";
+        case InstallResult::Conflicts: return detail + "\nNothing was changed.";
         case InstallResult::ChangedSinceInstall: return detail + "\nNothing was changed.";
         case InstallResult::Busy:
             return "Another install or removal is running. Try again when it has finished.";

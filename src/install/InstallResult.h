@@ -47,6 +47,9 @@ enum class InstallResult : int {
     SettingsNotWritable = 17,
     // A file the package would change (detail) is a device, a pipe or a socket.
     NotAFile = 18,
+    // The install would change what installed packages changed (detail: one sentence a line,
+    // ConflictSentence), and was asked to go ahead only without such conflicts.
+    Conflicts = 21,
     // A removal would put back or delete game files that were changed after the install (by a
     // game update, another program or a hand edit). detail: ChangedFilesText.
     ChangedSinceInstall = 22,

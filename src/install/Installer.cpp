@@ -2,6 +2,7 @@
 
 #include "common/Ascii.h"
 #include "install/BaseRemoval.h"
+#include "install/InstallPlan.h"
 #include "install/DataEntries.h"
 #include "install/Fingerprint.h"
 #include "install/History.h"
@@ -82,18 +83,6 @@ InstallResult Installer::Prepare(View& view, const std::string& packageName, boo
         return InstallResult::BackupNotWritable;
     }
     return InstallResult::Ready;
-}
-
-InstallResult Installer::PrepareDryRun(const std::string& packageName) {
-    if (busy) return InstallResult::Busy;
-    Close();
-    detail.clear();
-    recovery.clear();
-    Preparation preparation(sys, settings, reader);
-    preparation.ReadAllData();
-    InstallResult result = preparation.Run(packageName, prepared, detail);
-    opened = result == InstallResult::Ready;
-    return result;
 }
 
 void Installer::ShowBanner(View& view) {
@@ -228,6 +217,17 @@ void Note(Installer& installer, const Outcome& outcome, const std::string& opera
 }  // namespace
 
 Outcome Activate(Installer& installer, View& view, const std::string& listEntry, const ActivateOptions& options) {
+    if (options.refuseConflicts && !common::EndsWithNoCase(listEntry, platform::kBackupExtension)) {
+        const Plan plan = PlanActivation(installer.Files(), installer.Settings(), listEntry);
+        if (const std::vector<Conflict> collisions = plan.Collisions(); !collisions.empty()) {
+            Outcome refused;
+            refused.result = InstallResult::Conflicts;
+            refused.package = listEntry;
+            refused.detail = ConflictLines(plan.package, collisions);
+            Note(installer, refused, "install");
+            return refused;
+        }
+    }
     if (options.withDependants) {
         const RemovalPlan plan = PlanRemoval(installer.Files(), installer.Settings(), listEntry);
         for (const std::string& dependant : plan.dependants) {

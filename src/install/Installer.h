@@ -43,11 +43,6 @@ public:
     // A removal whose game files were changed since the install (Fingerprint.h) is refused
     // with ChangedSinceInstall unless acceptChangedFiles is set.
     InstallResult Prepare(View& view, const std::string& packageName, bool acceptChangedFiles = false);
-    // Every test of Prepare, but nothing is locked, claimed, released or written: what an
-    // install would answer, for a package's author. The data of every entry is read too, so
-    // that a damaged one is named here rather than found part-way through an install.
-    // FinishInstall closes the package.
-    InstallResult PrepareDryRun(const std::string& packageName);
     // Carries the prepared operation out and answers how it ended; a refusal (Busy) when it is
     // already running, and PatchNotFound when nothing is prepared.
     Outcome RunInstall(View& view);
@@ -96,6 +91,9 @@ struct ActivateOptions {
     // A removal goes ahead also when game files it puts back or deletes were changed after
     // the install; without it such a removal is refused (ChangedSinceInstall).
     bool acceptChangedFiles = false;
+    // An install whose changes collide with those of installed packages (InstallPlan.h) is
+    // refused (Conflicts) instead of carried out.
+    bool refuseConflicts = false;
 };
 
 // What a removal of listEntry (with its dependants first when withDependants) would lose: for

@@ -45,19 +45,27 @@ bool ParseRecords(const char* data, int64_t size, std::vector<Record>& records) 
 
 }  // namespace
 
-bool PatchFits(const char* data, int64_t size, int64_t targetSize) {
+bool PatchSpans(const char* data, int64_t size, std::vector<Span>& spans, int32_t& recordCount) {
     std::vector<Record> records;
+    spans.clear();
+    recordCount = 0;
     if (!ParseRecords(data, size, records)) return false;
-    if (targetSize < 0) return true;
-    for (const Record& r : records) {
-        if (r.count > 0 && static_cast<int64_t>(r.offset) + r.count > targetSize) return false;
-    }
+    for (const Record& r : records) spans.push_back({r.offset, int64_t{r.offset} + r.count});
+    spans = MergeSpans(std::move(spans));
+    recordCount = static_cast<int32_t>(records.size());
     return true;
+}
+
+bool PatchFits(const char* data, int64_t size, int64_t targetSize) {
+    std::vector<Span> spans;
+    int32_t records = 0;
+    if (!PatchSpans(data, size, spans, records)) return false;
+    return targetSize < 0 || spans.empty() || spans.back().end <= targetSize;
 }
 
 bool PatchApplication::Load(const std::string& file, const char* data, int64_t size) {
     path = file;
-    spans.clear();
+    blocks.clear();
     inverse.clear();
     std::vector<Record> records;
     if (!ParseRecords(data, size, records)) return false;
@@ -66,29 +74,25 @@ bool PatchApplication::Load(const std::string& file, const char* data, int64_t s
     if (!target) return false;
     int64_t fileSize = target->Size();
 
-    // The byte ranges the records touch, merged where they overlap or meet.
-    std::vector<std::pair<int64_t, int64_t>> ranges;
+    // The byte ranges the records touch, merged where they overlap or meet; records overlap
+    // when they cover more bytes together than their merged ranges hold.
+    std::vector<Span> ranges;
+    int64_t covered = 0;
     for (const Record& r : records) {
         if (r.count == 0) continue;
-        int64_t begin = r.offset, end = begin + r.count;
+        const int64_t begin = r.offset, end = begin + r.count;
         if (end > fileSize) return false;
-        ranges.emplace_back(begin, end);
+        ranges.push_back({begin, end});
+        covered += r.count;
     }
-    std::sort(ranges.begin(), ranges.end());
-    bool overlapping = false;
-    for (const auto& range : ranges) {
-        if (!spans.empty() && range.first <= spans.back().offset + static_cast<int64_t>(spans.back().bytes.size())) {
-            Span& last = spans.back();
-            int64_t lastEnd = last.offset + static_cast<int64_t>(last.bytes.size());
-            if (range.first < lastEnd) overlapping = true;
-            if (range.second > lastEnd) last.bytes.resize(static_cast<size_t>(range.second - last.offset));
-        } else {
-            spans.push_back({range.first, std::vector<char>(static_cast<size_t>(range.second - range.first))});
-        }
+    ranges = MergeSpans(std::move(ranges));
+    const bool overlapping = covered > SpansSize(ranges);
+    for (const Span& range : ranges) {
+        blocks.push_back({range.begin, std::vector<char>(static_cast<size_t>(range.Size()))});
     }
-    for (Span& span : spans) {
-        int64_t want = static_cast<int64_t>(span.bytes.size());
-        if (target->ReadAt(span.offset, span.bytes.data(), want) != want) return false;
+    for (Block& block : blocks) {
+        int64_t want = static_cast<int64_t>(block.bytes.size());
+        if (target->ReadAt(block.offset, block.bytes.data(), want) != want) return false;
     }
     target->Close();
 
@@ -111,10 +115,10 @@ bool PatchApplication::Load(const std::string& file, const char* data, int64_t s
         char* inv = inverse.data() + placeOf[k];
         std::copy(data + r.recordPos, data + r.recordPos + 5, inv);
         if (r.count == 0) continue;
-        auto it = std::upper_bound(spans.begin(), spans.end(), static_cast<int64_t>(r.offset),
-                                   [](int64_t off, const Span& s) { return off < s.offset; });
-        Span& span = *(it - 1);
-        char* at = span.bytes.data() + (r.offset - span.offset);
+        auto it = std::upper_bound(blocks.begin(), blocks.end(), static_cast<int64_t>(r.offset),
+                                   [](int64_t off, const Block& b) { return off < b.offset; });
+        Block& block = *(it - 1);
+        char* at = block.bytes.data() + (r.offset - block.offset);
         std::copy(at, at + r.count, inv + 5);
         std::copy(data + r.dataPos, data + r.dataPos + r.count, at);
     }
@@ -125,8 +129,8 @@ bool PatchApplication::Write() {
     auto target = sys.Open(path, os::OpenMode::Update);
     if (!target) return false;
     bool ok = true;
-    for (const Span& span : spans) {
-        ok = target->WriteAt(span.offset, span.bytes.data(), static_cast<int64_t>(span.bytes.size())) && ok;
+    for (const Block& block : blocks) {
+        ok = target->WriteAt(block.offset, block.bytes.data(), static_cast<int64_t>(block.bytes.size())) && ok;
     }
     return target->Close() && ok;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "install/Spans.h"
 #include "os/Os.h"
 
 namespace install {
@@ -16,6 +17,10 @@ constexpr int64_t kPatchHeadSize = 15;  // head and record count
 // Whether the data is well formed (at least 15 bytes, every record inside the data) and every
 // record with bytes lies inside a target of targetSize bytes (-1: not tested).
 bool PatchFits(const char* data, int64_t size, int64_t targetSize);
+
+// The byte ranges that well-formed data writes, merged, in file order, and the number of its
+// records; false for data that is not well formed.
+bool PatchSpans(const char* data, int64_t size, std::vector<Span>& spans, int32_t& records);
 
 // A patch applied to one file. Load reads every byte the records overwrite and works out, in
 // memory, both the inverse patch and the file's new bytes; Write then puts the new bytes in
@@ -36,12 +41,12 @@ public:
 
 private:
     os::Os& sys;
-    struct Span {
+    struct Block {
         int64_t offset;
         std::vector<char> bytes;  // the file's bytes, then the patched ones
     };
     std::string path;
-    std::vector<Span> spans;
+    std::vector<Block> blocks;
     std::vector<char> inverse;
 };
 

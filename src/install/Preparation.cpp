@@ -46,44 +46,77 @@ InstallResult Preparation::Run(const std::string& packageName, PreparedOperation
     prepared = PreparedOperation();
     detail.clear();
     spellings.clear();
+    first = InstallResult::Ready;
+    firstDetail.clear();
     prepared.packageName = packageName;
     prepared.patchFolder = settings.GetFolder(platform::kPatchFolder);
     prepared.packagePath = prepared.patchFolder + "\\" + packageName;
     reader.UseOs(sys);
+    bool go = true;
     if (!reader.Open(prepared.packagePath)) {
-        if (reader.LastDamage() == package::Damage::None) return InstallResult::PatchNotFound;
-        detail = DamagedArchiveDetail(packageName, std::string(), reader.LastDamage());
-        return InstallResult::DamagedArchive;
+        if (reader.LastDamage() == package::Damage::None) {
+            GoOn(InstallResult::PatchNotFound, prepared, detail);
+        } else {
+            detail = DamagedArchiveDetail(packageName, std::string(), reader.LastDamage());
+            GoOn(InstallResult::DamagedArchive, prepared, detail);
+        }
+        go = false;
     }
-
-    InstallResult result = ReadScript(prepared, detail);
-    if (result == InstallResult::Ready) result = CheckBaseRemoval(prepared, detail);
-    if (result == InstallResult::Ready) result = CheckGameFolder(prepared);
-    if (result == InstallResult::Ready) result = CheckOrdinaryEntries(prepared, detail);
-    if (result == InstallResult::Ready) result = CheckEntriesIntact(prepared, detail);
-    if (result == InstallResult::Ready && !prepared.removal) {
+    go = go && ReadScript(prepared, detail);
+    go = go && GoOn(CheckBaseRemoval(prepared, detail), prepared, detail);
+    go = go && GoOn(CheckGameFolder(prepared), prepared, detail);
+    go = go && CheckOrdinaryEntries(prepared, detail);
+    go = go && GoOn(CheckEntriesIntact(prepared, detail), prepared, detail);
+    if (go && !prepared.removal) {
         prepared.backupPath = prepared.patchFolder + "\\" + platform::BackupNameOf(packageName);
         // Without a backup archive nothing that the install replaces could be brought back.
         if (!sys.IsFolder(prepared.patchFolder)) {
             detail = prepared.backupPath;
-            result = InstallResult::BackupNotWritable;
+            GoOn(InstallResult::BackupNotWritable, prepared, detail);
         }
     }
-    if (result != InstallResult::Ready) reader.Close();
-    return result;
+    if (first != InstallResult::Ready) reader.Close();
+    detail = firstDetail;
+    return first;
 }
 
-InstallResult Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
+bool Preparation::GoOn(InstallResult result, const PreparedOperation& prepared, const std::string& detail) {
+    if (result == InstallResult::Ready) return true;
+    if (first == InstallResult::Ready) {
+        first = result;
+        firstDetail = detail;
+    }
+    if (!every) return false;
+    Refusal refusal{result, detail, ResultMessage(result, prepared.slot, detail, prepared.packageName)};
+    const bool told = std::any_of(every->begin(), every->end(),
+                                  [&](const Refusal& r) { return r.message == refusal.message; });
+    if (!told) every->push_back(std::move(refusal));
+    // After these nothing more can be tested: there is no script to read, or no folder to
+    // find the game files in.
+    switch (result) {
+        case InstallResult::PatchNotFound:
+        case InstallResult::ScriptUnreadable:
+        case InstallResult::UnknownGame:
+        case InstallResult::UninstallInPackage:
+        case InstallResult::GameFolderMissing:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
     int64_t scriptSize = 0;
     prepared.scriptRead = ReadNamedEntry(reader, "install.cfg", InBackup(prepared), prepared.script, scriptSize, true);
     if (!prepared.scriptRead) {
         prepared.script.clear();
         if (reader.LastDamage() != package::Damage::None) {
-            return Damaged(StoredName("install.cfg", prepared), prepared, detail);
+            GoOn(Damaged(StoredName("install.cfg", prepared), prepared, detail), prepared, detail);
+            return false;
         }
-        return InstallResult::ScriptUnreadable;
+        return GoOn(InstallResult::ScriptUnreadable, prepared, detail);
     }
-    if (InstallResult r = CheckScriptShape(prepared, detail); r != InstallResult::Ready) return r;
+    if (!GoOn(CheckScriptShape(prepared, detail), prepared, detail)) return false;
     ScriptWalk walk(prepared.ScriptText());
     for (int command; walk.Next(command);) {
         InstallResult result = InstallResult::Ready;
@@ -116,9 +149,9 @@ InstallResult Preparation::ReadScript(PreparedOperation& prepared, std::string& 
             default:
                 break;
         }
-        if (result != InstallResult::Ready) return result;
+        if (!GoOn(result, prepared, detail)) return false;
     }
-    return InstallResult::Ready;
+    return true;
 }
 
 // What a script must say before any of its lines is acted on: one game, named by its
@@ -302,7 +335,7 @@ InstallResult Preparation::CheckDataLine(const std::string& entry, const std::st
     return InstallResult::Ready;
 }
 
-InstallResult Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail) {
+bool Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail) {
     for (int32_t i = 0; i < reader.EntryCount(); ++i) {
         package::EntryInfo info;
         if (!reader.GetEntryInfo(i, info)) continue;
@@ -314,12 +347,13 @@ InstallResult Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std
         // its "DeleteFile" line would read back as other names.
         if (!info.usable || !package::StaysInside(name) || (!folder && !IsOneScriptWord(name))) {
             detail = info.name;
-            return InstallResult::UnsafeName;
+            if (!GoOn(InstallResult::UnsafeName, prepared, detail)) return false;
+            continue;
         }
-        if (auto r = NoteTarget(name, folder, false, prepared, detail); r != InstallResult::Ready) return r;
+        if (!GoOn(NoteTarget(name, folder, false, prepared, detail), prepared, detail)) return false;
         if (!folder) prepared.savedWhole.insert(FileKey(name));
     }
-    return InstallResult::Ready;
+    return true;
 }
 
 // Every entry the operation reads that the script's lines do not read whole here: the files

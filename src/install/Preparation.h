@@ -42,6 +42,13 @@ struct PreparedOperation {
     bool SlotMode() const { return slot > 0; }
 };
 
+// A refusal that a preparation met: its result, the detail its message quotes, the message.
+struct Refusal {
+    InstallResult result = InstallResult::Ready;
+    std::string detail;
+    std::string message;
+};
+
 class Preparation {
 public:
     Preparation(os::Os& sys, const platform::Settings& settings, package::ArchiveReader& reader)
@@ -51,12 +58,18 @@ public:
     // stays open; otherwise it is closed and detail names what was refused, where it matters.
     InstallResult Run(const std::string& packageName, PreparedOperation& prepared, std::string& detail);
     // Also reads the data of every entry that the operation would extract, so that damage found
-    // otherwise only while extracting (and then undone) is refused here: for a dry run, which
+    // otherwise only while extracting (and then undone) is refused here: for a plan, which
     // extracts nothing.
     void ReadAllData() { readAllData = true; }
+    // From now on Run notes every refusal it meets in refusals, and goes on testing past each
+    // one after which the rest can still be tested; it still answers the first.
+    void NoteEveryRefusal(std::vector<Refusal>& refusals) { every = &refusals; }
 
 private:
-    InstallResult ReadScript(PreparedOperation& prepared, std::string& detail);
+    // Takes the answer of one test: true to go on testing. The first refusal is kept for Run's
+    // answer; only while every refusal is noted does the preparation go past one.
+    bool GoOn(InstallResult result, const PreparedOperation& prepared, const std::string& detail);
+    bool ReadScript(PreparedOperation& prepared, std::string& detail);
     InstallResult CheckScriptShape(const PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckBaseRemoval(PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail);
@@ -65,7 +78,7 @@ private:
     InstallResult CheckTarget(const std::string& name, bool deleted, PreparedOperation& prepared, std::string& detail);
     InstallResult NoteTarget(const std::string& name, bool folder, bool deleted, PreparedOperation& prepared,
                              std::string& detail);
-    InstallResult CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail);
+    bool CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail);
     InstallResult CheckGameFolder(const PreparedOperation& prepared) const;
     InstallResult CheckEntriesIntact(const PreparedOperation& prepared, std::string& detail);
     // The refusal of an archive whose entry (as stored) the reader found damaged.
@@ -79,6 +92,9 @@ private:
     DiskNames names;
     std::map<std::string, std::string> spellings;  // the files the names found, by path key
     bool readAllData = false;
+    InstallResult first = InstallResult::Ready;
+    std::string firstDetail;
+    std::vector<Refusal>* every = nullptr;
 };
 
 }  // namespace install

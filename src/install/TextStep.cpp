@@ -20,6 +20,18 @@ std::vector<TextLine> SplitTextLines(std::string_view text) {
     return lines;
 }
 
+void ReadTextRange(package::Tokenizer& tokens, int32_t& line, int32_t& count) {
+    line = package::ReadNumber(tokens.NextToken());
+    count = tokens.HasMoreTokens() ? package::ReadNumber(tokens.NextToken()) : 1;
+}
+
+size_t LinesBefore(int32_t line) { return line > 1 ? static_cast<size_t>(line) - 1 : 0; }
+
+bool TextRangeFits(size_t targetLines, size_t entryLines, int32_t line, int32_t count) {
+    return count > 0 && targetLines >= LinesBefore(line) + static_cast<size_t>(count) &&
+           entryLines >= static_cast<size_t>(count);
+}
+
 bool DoDeleteFile(StepContext& context, ScriptWalk& walk) {
     context.view.SetStatus(kStatusDeleting);
     // A removal deletes what its install created, named as the package spelled it; on a
@@ -43,19 +55,17 @@ bool DoTextFile(StepContext& context, ScriptWalk& walk) {
     std::string text;
     if (!os::ReadWholeFile(context.fs, target, text)) return context.Fail(target, "could not be read");
 
-    package::Tokenizer& tokens = walk.Tokens();
-    const int32_t line = package::ReadNumber(tokens.NextToken());
-    const int32_t count = tokens.HasMoreTokens() ? package::ReadNumber(tokens.NextToken()) : 1;
+    int32_t line = 0, count = 0;
+    ReadTextRange(walk.Tokens(), line, count);
     const std::vector<TextLine> targetLines = SplitTextLines(text);
     const std::vector<TextLine> entryLines =
         SplitTextLines(block.empty() ? std::string_view() : std::string_view(block.data()));
-    const size_t before = line > 1 ? static_cast<size_t>(line) - 1 : 0;
+    const size_t before = LinesBefore(line);
 
     // A range that the file or the entry cannot fill, or an empty one, could not be put back
     // exactly by the removal: the install is undone rather than the line passed over.
-    if (count <= 0 || targetLines.size() < before + static_cast<size_t>(count) ||
-        entryLines.size() < static_cast<size_t>(count)) {
-        return context.Fail(target, "does not hold the lines to be replaced");
+    if (!TextRangeFits(targetLines.size(), entryLines.size(), line, count)) {
+        return context.Fail(target, kLinesMissing);
     }
 
     // Only the text of the range changes: the lines around it, and every line end, stay as

@@ -7,6 +7,7 @@
 
 #include "install/ScriptWalk.h"
 #include "install/StepContext.h"
+#include "package/Script.h"
 
 namespace install {
 
@@ -23,6 +24,17 @@ struct TextLine {
     std::string_view text;
     std::string_view end;
 };
+
+// The line numbers of a "textfile" line, read after its entry and file words: the first line
+// (from 1; 0 or less means 1) and the count (1 when the line has no count word).
+void ReadTextRange(package::Tokenizer& tokens, int32_t& line, int32_t& count);
+// How many lines of the file stand before the range.
+size_t LinesBefore(int32_t line);
+// Whether a file of targetLines lines and an entry of entryLines lines can fill the range; an
+// empty range cannot be put back exactly by the removal either.
+bool TextRangeFits(size_t targetLines, size_t entryLines, int32_t line, int32_t count);
+// What is said of a file that cannot fill the range.
+inline constexpr const char* kLinesMissing = "does not hold the lines to be replaced";
 
 // Lines split at line feeds; a carriage return directly before the line feed belongs to the
 // line end, as text-mode reading drops it. A last line without line feed counts; an end after

@@ -22,15 +22,37 @@ TEST_F(CliTest, CheckPrintsThePlanAndChangesNothing) {
     Outcome o = Orva({"check", "xwa-plan.ovx"});
     EXPECT_EQ(o.exitCode, 0) << o.err;
     const std::string shownGame = os::Native().DisplayPath(Game(5));
-    EXPECT_EQ(o.out, "game     X-wing Alliance, folder " + shownGame + "\n"
-                     "slot     4 (claimed)\n"
-                     "backup   " + os::Native().DisplayPath(patches + "\\xwa-plan.backup") + "\n"
-                     "patch    ships.lst: 5 bytes in 2 records (from p.t95)\n"
-                     "rewrite  strings.txt: lines 2 to 4 (from t.txt)\n"
-                     "delete   gone.dat (its removal does not bring it back)\n"
-                     "copy     flight/old.opt (replacing)\n"
-                     "copy     flight/new.opt (new)\n");
+    const std::string backup = os::Native().DisplayPath(patches + "\\xwa-plan.backup");
+    const size_t estimate = o.out.find("about ");
+    ASSERT_NE(estimate, std::string::npos) << o.out;
+    o.out.replace(estimate, o.out.find(" (an estimate)") - estimate, "about N");
+    EXPECT_EQ(o.out, "The install of xwa-plan.ovx would go ahead.\n"
+                     "game     X-wing Alliance, folder " + shownGame + "\n"
+                     "slot     4, to be claimed\n"
+                     "backup   " + backup + ": about N (an estimate)\n"
+                     "patch    ships.lst: 5 bytes at 0-1, 5-7 (2 records, from p.t95)\n"
+                     "text     strings.txt: lines 2 to 4 (from t.txt)\n"
+                     "skip     gone.dat: not there; nothing to delete\n"
+                     "replace  Flight/old.opt: the game's file kept in the backup archive\n"
+                     "create   flight/new.opt: new\n");
+
+    // For scripts: no first line, four fields a line, every byte range.
+    Outcome tsv = Orva({"check", "--format", "tsv", "xwa-plan.ovx"});
+    EXPECT_EQ(tsv.exitCode, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = tsv.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(tsv.out.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 8u) << tsv.out;
+    EXPECT_EQ(lines[0], "game\t\tX-wing Alliance, folder " + shownGame + "\t");
+    EXPECT_EQ(lines[3], "patch\tships.lst\t5 bytes at 0-1, 5-7 (2 records, from p.t95)\t");
+    EXPECT_EQ(Orva({"check", "xwa-plan.ovx", "--format=tsv"}).out, tsv.out);
     EXPECT_EQ(World(), before) << "no slot claimed, no backup archive, no file touched";
+
+    Outcome wrong = Orva({"check", "xwa-plan.ovx", "--format", "xml"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(Orva({"check", "xwa-plan.ovx", "--format"}).exitCode, 2);
 }
 
 TEST_F(CliTest, CheckAnswersWhatTheInstallWouldAndLeavesClaimsAlone) {
@@ -64,7 +86,7 @@ TEST_F(CliTest, CheckNamesTheLinesTheInstallWouldPassOver) {
     const auto before = World();
     Outcome o = Orva({"check", "xwa-lines.ovx"});
     EXPECT_EQ(o.exitCode, 40) << "the install would go ahead, with lines to fix";
-    EXPECT_NE(o.out.find("copy     ship.opt (new)\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("create   ship.opt: new\n"), std::string::npos) << o.out;
     EXPECT_EQ(o.err,
               "orva: xwa-lines.ovx: install.cfg:3: warning: copyfile lines do nothing: every ordinary file of the "
               "package is copied anyway\n"
@@ -79,7 +101,7 @@ TEST_F(CliTest, CheckNamesTheLinesTheInstallWouldPassOver) {
     Outcome removal = Orva({"check", "xwa-clean.backup"});
     EXPECT_EQ(removal.exitCode, 0);
     EXPECT_EQ(removal.err, "");
-    EXPECT_NE(removal.out.find("slot     5 (released)\n"), std::string::npos) << removal.out;
+    EXPECT_NE(removal.out.find("slot     5, to be released\n"), std::string::npos) << removal.out;
 }
 
 TEST_F(CliTest, PackRefusesWhatTheInstallWouldRefuse) {

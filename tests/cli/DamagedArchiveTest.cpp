@@ -96,7 +96,9 @@ protected:
         EXPECT_EQ(check.exitCode, kRefused);
         const std::string hint = !removal && c.scriptHint ? std::string("\n") + c.scriptHint : "";
         EXPECT_EQ(check.err, Said(archive, Cause(archive, c) + ".\nNothing was changed." + hint));
-        EXPECT_EQ(check.out, "");
+        // The plan's first line says that it would be refused, and why.
+        const std::string verb = removal ? "The removal of " : "The install of ";
+        EXPECT_EQ(check.out.rfind(verb + archive + " would be refused: " + Cause(archive, c) + ".\n", 0), 0u) << check.out;
         const Outcome run = Orva({"activate", archive});
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.err, Said(archive, OperationMessage(archive, removal, c) + hint));

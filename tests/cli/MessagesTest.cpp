@@ -221,7 +221,7 @@ const MessageCase kCases[] = {
     {"command misspelt", Nothing, {"instal", "xwa-x"}, 2,
      "orva: unknown command 'instal'\n  did you mean install?\nusage: orva COMMAND [ARGUMENTS]\nTry 'orva --help'.\n"},
     {"option of another command", Nothing, {"check", "--allow-warnings", "x.ovx"}, 2,
-     "orva: check has no option '--allow-warnings'\nusage: orva check PACKAGE\nTry 'orva help check'.\n"},
+     "orva: check has no option '--allow-warnings'\nusage: orva check [--format FORMAT] ENTRY\nTry 'orva help check'.\n"},
 };
 
 TEST_P(MessagesTest, SaysWhatAndWhatToDo) {

@@ -21,6 +21,7 @@
 #include <set>
 
 #include "InstallFixture.h"
+#include "install/Preparation.h"
 #include "install/BaseRemoval.h"
 #include "install/InstallRecord.h"
 #include "platform/Names.h"
@@ -112,11 +113,14 @@ protected:
             if (on && p.slotRecord) slotLines.insert(p.slotRecord);
             if (on && !p.base) dependants = true;
         }
-        // Each installed package can be removed: its removal is prepared (and let go again).
+        // Each installed package can be removed: its removal passes the preparation, a base
+        // package's once the others of its game are gone.
         for (size_t i : installed) {
             const Package& p = packages[i];
-            const InstallResult r = installer->PrepareDryRun(ListEntry(p.name));
-            installer->FinishInstall();
+            package::ArchiveReader reader;
+            install::PreparedOperation prepared;
+            std::string detail;
+            const InstallResult r = install::Preparation(sys, installer->Settings(), reader).Run(ListEntry(p.name), prepared, detail);
             EXPECT_EQ(r, p.base && dependants ? InstallResult::DependantsInstalled : InstallResult::Ready) << p.name;
         }
         std::string slots = SlotFile(5);
