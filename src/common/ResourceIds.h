@@ -13,6 +13,8 @@
 #define IDD_README 107
 #define IDD_INSTALLED 120
 #define IDD_HISTORY 121
+#define IDD_PLAN 130
+#define IDR_ENTRY_MENU 131
 
 /* Main window. The status bar and its progress bar are made at run time. */
 #define IDC_BANNER 1002
@@ -34,6 +36,10 @@
 /* "Installed patches" and "History": one table each. */
 #define IDC_INSTALLED_LIST 1030
 #define IDC_HISTORY_LIST 1031
+
+/* "What will change": the first line of the plan and its changes. */
+#define IDC_PLAN_HEADLINE 1040
+#define IDC_PLAN_LIST 1041
 
 /* Directories dialog: path fields and Browse buttons. The platform table's rows carry them,
    and the dialog code takes them from there. */
@@ -57,3 +63,8 @@
 #define IDM_CONTENTS 40009
 #define IDM_INSTALLED 40020
 #define IDM_HISTORY 40021
+
+/* The menu of a list entry (right-click); each acts on the focused row. */
+#define IDM_ENTRY_ACTIVATE 40030
+#define IDM_ENTRY_PLAN 40031
+#define IDM_ENTRY_README 40032

@@ -32,6 +32,15 @@ std::string CellText(HWND list, int row, int column) {
     return text;
 }
 
+// The middle of the focused row's label, in the list's client coordinates.
+POINT FocusedRowMiddle(HWND list) {
+    const int row = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+    RECT rect{};
+    rect.left = LVIR_LABEL;
+    SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
 }  // namespace
 
 void SelectTab(HWND mainWindow, int tab) {
@@ -53,13 +62,19 @@ bool FocusRow(HWND mainWindow, const std::string& displayName) {
 bool DoubleClickRow(HWND mainWindow, const std::string& displayName) {
     if (!FocusRow(mainWindow, displayName)) return false;
     HWND list = GetDlgItem(mainWindow, IDC_PATCH_LIST);
-    const int row = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
-    RECT rect{};
-    rect.left = LVIR_LABEL;
-    SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
-    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    const POINT middle = FocusedRowMiddle(list);
+    const LPARAM at = MAKELPARAM(middle.x, middle.y);
     SendMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     SendMessageA(list, WM_LBUTTONUP, 0, at);
+    return true;
+}
+
+bool RightClickRow(HWND mainWindow, const std::string& displayName) {
+    if (!FocusRow(mainWindow, displayName)) return false;
+    HWND list = GetDlgItem(mainWindow, IDC_PATCH_LIST);
+    POINT at = FocusedRowMiddle(list);
+    ClientToScreen(list, &at);
+    SendMessageA(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
     return true;
 }
 

@@ -18,6 +18,11 @@ bool FocusRow(HWND mainWindow, const std::string& displayName);
 // FocusRow, then a double-click on the middle of the row's label; false when there is none.
 bool DoubleClickRow(HWND mainWindow, const std::string& displayName);
 
+// FocusRow, then the context-menu request of a right-click on the middle of the row's label
+// (the list hands it to the main window). Returns once the menu is closed; false when there
+// is no such row.
+bool RightClickRow(HWND mainWindow, const std::string& displayName);
+
 // Every row of the package list: column 0 and column 1, in list order.
 std::vector<std::pair<std::string, std::string>> Rows(HWND mainWindow);
 

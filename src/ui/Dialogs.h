@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "install/InstallPlan.h"
 #include "ui/Program.h"
 #include "ui/WinUi.h"
 
@@ -22,6 +23,11 @@ int CALLBACK BrowseCallback(HWND picker, UINT event, LPARAM eventData, LPARAM st
 // Readme viewer (template 107); no creation parameter. The caller sets the text of 1015.
 INT_PTR CALLBACK ReadmeDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// "What will change" (template 130); creation parameter: the install::Plan to show, read
+// once when it opens. Its table's rows, cell by cell: change, file, detail, the packages met.
+INT_PTR CALLBACK PlanDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+std::vector<std::vector<std::string>> PlanTableRows(const install::Plan& plan);
+
 // About box (template 104); creation parameter: the Program (its aboutLinks).
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Where the three links lead.
@@ -36,7 +42,12 @@ INT_PTR CALLBACK HistoryDialogProc(HWND window, UINT message, WPARAM wParam, LPA
 std::vector<std::vector<std::string>> InstalledRows(const platform::Settings& settings);
 std::vector<std::vector<std::string>> HistoryRows(const platform::Settings& settings);
 
-// Creates one of the dialogs above, owned by owner, and shows it; null when it failed.
-HWND OpenDialog(Program& program, HWND owner, int templateId, DLGPROC procedure);
+// A report-view list of the columns and rows given, each column as wide as its widest cell
+// or its title.
+void FillTable(HWND list, const std::vector<const char*>& columns, const std::vector<std::vector<std::string>>& rows);
+
+// Creates one of the dialogs above, owned by owner, and shows it; null when it failed. Its
+// creation parameter is parameter, or the Program when none is given.
+HWND OpenDialog(Program& program, HWND owner, int templateId, DLGPROC procedure, const void* parameter = nullptr);
 
 }  // namespace ui

@@ -12,7 +12,29 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Columns, then rows; each column as wide as its widest cell or its title.
+// The procedure both dialogs share: fill the table once, close on Close, Escape or the frame.
+INT_PTR TableDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int listId,
+                    const std::vector<const char*>& columns, Rows (*rows)(const platform::Settings&)) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const Program& program = *reinterpret_cast<const Program*>(lParam);
+        FillTable(GetDlgItem(window, listId), columns, rows(program.listSettings));
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDCANCEL && LOWORD(wParam) != IDOK) return FALSE;
+        DestroyWindow(window);
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
 void FillTable(HWND list, const std::vector<const char*>& columns, const Rows& rows) {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -39,29 +61,6 @@ void FillTable(HWND list, const std::vector<const char*>& columns, const Rows& r
         ListView_SetColumnWidth(list, static_cast<int>(c), LVSCW_AUTOSIZE_USEHEADER);
     }
 }
-
-// The procedure both dialogs share: fill the table once, close on Close, Escape or the frame.
-INT_PTR TableDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int listId,
-                    const std::vector<const char*>& columns, Rows (*rows)(const platform::Settings&)) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        const Program& program = *reinterpret_cast<const Program*>(lParam);
-        FillTable(GetDlgItem(window, listId), columns, rows(program.listSettings));
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) != IDCANCEL && LOWORD(wParam) != IDOK) return FALSE;
-        DestroyWindow(window);
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
-}  // namespace
 
 Rows InstalledRows(const platform::Settings& settings) {
     Rows rows;

@@ -6,14 +6,21 @@
 #include <string>
 
 #include "common/ResourceIds.h"
+#include "common/Ascii.h"
 #include "install/BaseRemoval.h"
+#include "install/Conflicts.h"
+#include "install/InstallPlan.h"
 #include "install/InstallDriver.h"
 #include "install/InstallResult.h"
+#include "platform/Names.h"
 #include "platform/PlatformTable.h"
 #include "ui/Catalogue.h"
 #include "ui/Dialogs.h"
+#include "ui/EntryMenu.h"
 #include "ui/PatchListView.h"
 #include "ui/ShellOpen.h"
+
+#include <windowsx.h>
 
 namespace ui {
 
@@ -22,6 +29,7 @@ namespace {
 constexpr int kStatusFirstPartEdge = 205;
 constexpr const char* kHelpFile = "help.chm";
 constexpr const char* kRemoveTitle = "Remove";
+constexpr const char* kInstallTitle = "Install";
 
 // The state of one main window; it lives from WM_INITDIALOG to WM_NCDESTROY.
 class MainWindow final : public install::View {
@@ -30,6 +38,8 @@ public:
 
     void OnInit();
     void OnListDoubleClick();
+    bool OnContextMenu(HWND from, LPARAM position);
+    void OnShowPlan();
     void OnTabChanged();
     void OnViewReadme();
     void OnCommand(int id);
@@ -135,6 +145,14 @@ void MainWindow::OnListDoubleClick() {
         if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONWARNING) != IDYES) return;
         options.acceptChangedFiles = true;
     }
+    // An install that would change what installed packages changed: the player says so first.
+    if (!common::EndsWithNoCase(entry, platform::kBackupExtension)) {
+        const install::Plan planned = install::PlanActivation(program.installer.Files(), program.installer.Settings(), entry);
+        if (const std::vector<install::Conflict> collisions = planned.Collisions(); !collisions.empty()) {
+            const std::string question = install::ConflictQuestion(planned.package, collisions);
+            if (MessageBoxA(window, question.c_str(), kInstallTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        }
+    }
     const install::Outcome outcome = install::Activate(program.installer, *this, entry, options);
     // A removal or install that ran, even one that was undone, may have changed the list.
     if (outcome.kind != install::Outcome::Kind::Refused) FillPatchList(window, program);
@@ -145,6 +163,30 @@ void MainWindow::OnListDoubleClick() {
                     MB_OK | (failed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
     }
     if (closePending) OnClose();
+}
+
+bool MainWindow::OnContextMenu(HWND from, LPARAM position) {
+    if (from != Control(IDC_PATCH_LIST)) return false;
+    if (program.installer.Busy()) return true;
+    POINT at{};
+    const int row = EntryMenuRow(from, GET_X_LPARAM(position), GET_Y_LPARAM(position), at);
+    if (row < 0 || static_cast<size_t>(row) >= program.patchList.size()) return true;
+    const std::string& entry = program.patchList[static_cast<size_t>(row)];
+    std::string readme;
+    const int chosen = ShowEntryMenu(window, program.instance, at,
+                                     common::EndsWithNoCase(entry, platform::kBackupExtension),
+                                     ReadPatchReadme(program.installer.Settings(), entry, readme));
+    if (chosen != 0) OnCommand(chosen);
+    return true;
+}
+
+void MainWindow::OnShowPlan() {
+    if (program.installer.Busy()) return;
+    const int row = FocusedEntry();
+    if (row < 0) return;
+    const install::Plan plan = install::PlanActivation(program.installer.Files(), program.installer.Settings(),
+                                                       program.patchList[static_cast<size_t>(row)]);
+    OpenDialog(program, window, IDD_PLAN, PlanDialogProc, &plan);
 }
 
 void MainWindow::OnTabChanged() {
@@ -165,7 +207,14 @@ void MainWindow::OnViewReadme() {
 void MainWindow::OnCommand(int id) {
     switch (id) {
     case IDC_VIEW_README:
+    case IDM_ENTRY_README:
         OnViewReadme();
+        break;
+    case IDM_ENTRY_ACTIVATE:
+        OnListDoubleClick();
+        break;
+    case IDM_ENTRY_PLAN:
+        OnShowPlan();
         break;
     case IDM_EXIT:
         SendMessageA(window, WM_CLOSE, 0, 0);
@@ -236,9 +285,9 @@ bool MainWindow::ShowBanner(const std::string& path) {
 
 }  // namespace
 
-HWND OpenDialog(Program& program, HWND owner, int templateId, DLGPROC procedure) {
-    HWND dialog = CreateDialogParamA(program.instance, MAKEINTRESOURCEA(templateId), owner,
-                                     procedure, reinterpret_cast<LPARAM>(&program));
+HWND OpenDialog(Program& program, HWND owner, int templateId, DLGPROC procedure, const void* parameter) {
+    HWND dialog = CreateDialogParamA(program.instance, MAKEINTRESOURCEA(templateId), owner, procedure,
+                                     reinterpret_cast<LPARAM>(parameter ? parameter : &program));
     if (dialog) ShowWindow(dialog, SW_SHOW);
     return dialog;
 }
@@ -269,6 +318,8 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         state->OnCommand(LOWORD(wParam));
         return TRUE;
+    case WM_CONTEXTMENU:
+        return state->OnContextMenu(reinterpret_cast<HWND>(wParam), lParam) ? TRUE : FALSE;
     case UM_FOCUS_LIST:
         SetFocus(GetDlgItem(window, IDC_PATCH_LIST));
         return TRUE;

@@ -102,6 +102,16 @@ const DialogValues kReadme = {
     },
 };
 
+const DialogValues kPlan = {
+    "What will change", 460, 240, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_THICKFRAME | WS_MINIMIZEBOX,
+    {
+        {1040, "Static", nullptr, kStaticType, SS_LEFT, WS_VISIBLE, 7, 7, 446, 18},
+        {1041, "SysListView32", "", LVS_TYPEMASK, LVS_REPORT,
+         LVS_SINGLESEL | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 7, 28, 446, 184},
+        {IDCANCEL, "Button", "Close", kButtonType, BS_DEFPUSHBUTTON, WS_TABSTOP | WS_VISIBLE, 403, 219, 50, 14},
+    },
+};
+
 std::string ClassOf(HWND window) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof(name));
@@ -335,6 +345,18 @@ TEST_F(GuiTest, DialogsHaveTheirFixedValues) {
     LOGBRUSH colour{};
     ASSERT_TRUE(brush && GetObjectA(brush, sizeof(colour), &colour));
     EXPECT_EQ(colour.lbColor, RGB(255, 255, 255));
+
+    const install::Plan nothing;
+    HWND plan = ui::OpenDialog(*program, main, IDD_PLAN, ui::PlanDialogProc, &nothing);
+    ExpectDialog(plan, kPlan);
+
+    // The menu of a list entry, as the template has it (the window renames its first item on
+    // an installed row).
+    HMENU entry = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_ENTRY_MENU));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(ItemsOf(GetSubMenu(entry, 0)),
+              (MenuItems{{"&Install", 40030}, {"&What will change\x85", 40031}, {"-", 0}, {"&View Readme", 40032}}));
+    DestroyMenu(entry);
 }
 
 // The version resource of an .exe file: the fixed numbers and the ProductVersion string.

@@ -92,6 +92,76 @@ std::vector<SeenBox> BoxWatcher::Seen() {
     return seen;
 }
 
+namespace {
+
+BOOL CALLBACK FindPopupMenu(HWND window, LPARAM data) {
+    if (!IsWindowVisible(window) || ClassOf(window) != "#32768") return TRUE;
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+}
+
+SeenMenu ReadMenu(HMENU menu) {
+    SeenMenu read;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof(text), MF_BYPOSITION);
+        read.items.push_back(text);
+        // A separator reads as grayed too.
+        if (text[0] != '\0' && (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)) {
+            read.grayed.push_back(text);
+        }
+    }
+    read.defaultCommand = static_cast<int>(static_cast<INT>(GetMenuDefaultItem(menu, FALSE, 0)));
+    return read;
+}
+
+}  // namespace
+
+MenuWatcher::MenuWatcher(int key) : key(key), uiThread(GetCurrentThreadId()), thread([this] { Run(); }) {}
+
+MenuWatcher::~MenuWatcher() {
+    stop = true;
+    thread.join();
+}
+
+void MenuWatcher::Run() {
+    constexpr auto kPatience = std::chrono::seconds(10);
+    auto waitingSince = std::chrono::steady_clock::now();
+    HWND answered = nullptr;
+    while (!stop) {
+        HWND popup = nullptr;
+        EnumThreadWindows(uiThread, FindPopupMenu, reinterpret_cast<LPARAM>(&popup));
+        if (popup && popup != answered) {
+            // The menu's window answers which menu it shows while its thread tracks it.
+            DWORD_PTR menu = 0;
+            SendMessageTimeoutA(popup, MN_GETHMENU, 0, 0, SMTO_BLOCK, 5000, &menu);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.push_back(ReadMenu(reinterpret_cast<HMENU>(menu)));
+            }
+            if (key == VK_ESCAPE) {
+                PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+            } else {
+                PostMessageA(popup, WM_CHAR, static_cast<WPARAM>(key), 0);
+            }
+            answered = popup;
+            waitingSince = std::chrono::steady_clock::now();
+        } else if (!popup) {
+            answered = nullptr;
+            if (std::chrono::steady_clock::now() - waitingSince > kPatience) {
+                EndMenu();
+                waitingSince = std::chrono::steady_clock::now();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<SeenMenu> MenuWatcher::Seen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen;
+}
+
 HWND OnlyDialog(const std::string& title) {
     std::vector<HWND> found = ui::automation::DialogsTitled(title);
     EXPECT_EQ(found.size(), 1u) << "dialogs titled " << title;
@@ -116,6 +186,22 @@ COLORREF StaticTextColour(HWND dialog, HWND control, HBRUSH* brush) {
     const COLORREF colour = GetTextColor(dc);
     DeleteDC(dc);
     return colour;
+}
+
+std::vector<std::vector<std::string>> TableOf(HWND list) {
+    std::vector<std::vector<std::string>> rows;
+    HWND header = ListView_GetHeader(list);
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < columns; ++column) {
+            char text[512] = {};
+            ListView_GetItemText(list, row, column, text, sizeof(text));
+            cells.push_back(text);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
 }
 
 std::string WindowText(HWND window) {

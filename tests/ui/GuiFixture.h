@@ -62,6 +62,37 @@ private:
     std::thread thread;
 };
 
+// A popup menu as the watcher saw it: each item's text (empty for a separator), in order, the
+// grayed ones, and the default item's command (-1 for none).
+struct SeenMenu {
+    std::vector<std::string> items;
+    std::vector<std::string> grayed;
+    int defaultCommand = -1;
+};
+
+// Watches the test thread for popup menus. Each one is recorded, then answered with key: a
+// character picks the item whose mnemonic it is, VK_ESCAPE closes the menu. A menu that does
+// not come within a few seconds is ended, so a test fails rather than waits for ever.
+class MenuWatcher {
+public:
+    explicit MenuWatcher(int key);
+    ~MenuWatcher();
+    MenuWatcher(const MenuWatcher&) = delete;
+    MenuWatcher& operator=(const MenuWatcher&) = delete;
+
+    std::vector<SeenMenu> Seen();
+
+private:
+    void Run();
+
+    int key;
+    DWORD uiThread;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::vector<SeenMenu> seen;
+    std::thread thread;
+};
+
 using ui::automation::DialogsTitled;
 // The one dialog titled title; fails the test when there is not exactly one.
 HWND OnlyDialog(const std::string& title);
@@ -70,6 +101,9 @@ HWND OpenFromMenu(HWND main, int command, const std::string& title);
 // The text colour dialog sets for a static (or read-only) control, asked as the control asks
 // before it paints; brush, when given, receives the background brush of the answer.
 COLORREF StaticTextColour(HWND dialog, HWND control, HBRUSH* brush = nullptr);
+
+// The cells of a report-view list, row by row.
+std::vector<std::vector<std::string>> TableOf(HWND list);
 
 std::string WindowText(HWND window);
 std::string ItemText(HWND dialog, int id);

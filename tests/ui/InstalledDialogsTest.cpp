@@ -15,22 +15,6 @@ using testing_support::ReadFile;
 using testing_support::Snapshot;
 using testing_support::WriteFile;
 
-std::vector<std::vector<std::string>> TableOf(HWND list) {
-    std::vector<std::vector<std::string>> rows;
-    HWND header = ListView_GetHeader(list);
-    const int columns = header ? Header_GetItemCount(header) : 0;
-    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
-        std::vector<std::string> cells;
-        for (int column = 0; column < columns; ++column) {
-            char text[512] = {};
-            ListView_GetItemText(list, row, column, text, sizeof(text));
-            cells.push_back(text);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 class InstalledDialogsTest : public GuiTest {
 protected:
     InstalledDialogsTest() {
