@@ -163,7 +163,7 @@ std::vector<PlanRow> PlanRows(const Plan& plan, size_t maxRanges) {
     if (!plan.backupPath.empty()) {
         rows.push_back({"backup", Shown(plan.backupPath),
                         plan.removal ? "deleted once the removal is done"
-                                     : "about " + Size(plan.backupEstimate) + " (an estimate)",
+                                     : "up to about " + Size(plan.backupEstimate) + " (an estimate, before compression)",
                         {}});
     }
     for (const std::string& first : plan.removedFirst) {

@@ -43,8 +43,11 @@ std::vector<std::vector<std::string>> InstalledRows(const platform::Settings& se
 std::vector<std::vector<std::string>> HistoryRows(const platform::Settings& settings);
 
 // A report-view list of the columns and rows given, each column as wide as its widest cell
-// or its title.
-void FillTable(HWND list, const std::vector<const char*>& columns, const std::vector<std::vector<std::string>>& rows);
+// or its title, whichever is wider; with FitList the widest ones are narrowed until all of
+// them fit the list's width (a cell cut short shows its text when the pointer rests on it).
+enum class TableWidth { Natural, FitList };
+void FillTable(HWND list, const std::vector<const char*>& columns, const std::vector<std::vector<std::string>>& rows,
+               TableWidth width = TableWidth::Natural);
 
 // Creates one of the dialogs above, owned by owner, and shows it; null when it failed. Its
 // creation parameter is parameter, or the Program when none is given.

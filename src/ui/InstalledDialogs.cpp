@@ -1,5 +1,7 @@
 // "Installed patches" and "History", from the File menu: a table each, filled when the dialog
 // opens, and a Close button.
+#include <algorithm>
+
 #include "common/ResourceIds.h"
 #include "install/History.h"
 #include "platform/PlatformTable.h"
@@ -35,8 +37,9 @@ INT_PTR TableDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int
 
 }  // namespace
 
-void FillTable(HWND list, const std::vector<const char*>& columns, const Rows& rows) {
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+void FillTable(HWND list, const std::vector<const char*>& columns, const Rows& rows, TableWidth width) {
+    // A cell cut short shows its whole text when the pointer rests on it.
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     for (size_t c = 0; c < columns.size(); ++c) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_SUBITEM;
@@ -57,9 +60,33 @@ void FillTable(HWND list, const std::vector<const char*>& columns, const Rows& r
             SendMessageA(list, LVM_SETITEMTEXTA, index, reinterpret_cast<LPARAM>(&cell));
         }
     }
+    // As wide as the widest cell or the title, the last column too (asked to fit its title,
+    // the last column would fill what is left of the list, however little that is).
+    constexpr int kTitlePadding = 16;
+    std::vector<int> widths;
     for (size_t c = 0; c < columns.size(); ++c) {
-        ListView_SetColumnWidth(list, static_cast<int>(c), LVSCW_AUTOSIZE_USEHEADER);
+        const int column = static_cast<int>(c);
+        ListView_SetColumnWidth(list, column, LVSCW_AUTOSIZE);
+        const int title = ListView_GetStringWidth(list, columns[c]) + kTitlePadding;
+        widths.push_back(std::max(ListView_GetColumnWidth(list, column), title));
     }
+    if (width == TableWidth::FitList) {
+        // The widest columns are narrowed, each to the same width, as little as it takes for
+        // all of them to fit beside a vertical scroll bar.
+        RECT client{};
+        GetClientRect(list, &client);
+        int left = client.right - GetSystemMetrics(SM_CXVSCROLL);
+        std::vector<size_t> narrowestFirst(widths.size());
+        for (size_t c = 0; c < widths.size(); ++c) narrowestFirst[c] = c;
+        std::sort(narrowestFirst.begin(), narrowestFirst.end(), [&](size_t a, size_t b) { return widths[a] < widths[b]; });
+        for (size_t i = 0; i < narrowestFirst.size(); ++i) {
+            const int share = std::max(left, 0) / static_cast<int>(narrowestFirst.size() - i);
+            int& w = widths[narrowestFirst[i]];
+            w = std::min(w, share);
+            left -= w;
+        }
+    }
+    for (size_t c = 0; c < widths.size(); ++c) ListView_SetColumnWidth(list, static_cast<int>(c), widths[c]);
 }
 
 Rows InstalledRows(const platform::Settings& settings) {

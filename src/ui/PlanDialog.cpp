@@ -36,7 +36,7 @@ INT_PTR CALLBACK PlanDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         const auto& plan = *reinterpret_cast<const install::Plan*>(lParam);
         SetDlgItemTextA(window, IDC_PLAN_HEADLINE, install::PlanHeadline(plan).c_str());
         FillTable(GetDlgItem(window, IDC_PLAN_LIST), {"Change", "File", "Detail", "Conflicting package"},
-                  PlanTableRows(plan));
+                  PlanTableRows(plan), TableWidth::FitList);
         return TRUE;
     }
     case WM_COMMAND:

@@ -25,11 +25,11 @@ TEST_F(CliTest, CheckPrintsThePlanAndChangesNothing) {
     const std::string backup = os::Native().DisplayPath(patches + "\\xwa-plan.backup");
     const size_t estimate = o.out.find("about ");
     ASSERT_NE(estimate, std::string::npos) << o.out;
-    o.out.replace(estimate, o.out.find(" (an estimate)") - estimate, "about N");
+    o.out.replace(estimate, o.out.find(" (an estimate") - estimate, "about N");
     EXPECT_EQ(o.out, "The install of xwa-plan.ovx would go ahead.\n"
                      "game     X-wing Alliance, folder " + shownGame + "\n"
                      "slot     4, to be claimed\n"
-                     "backup   " + backup + ": about N (an estimate)\n"
+                     "backup   " + backup + ": up to about N (an estimate, before compression)\n"
                      "patch    ships.lst: 5 bytes at 0-1, 5-7 (2 records, from p.t95)\n"
                      "text     strings.txt: lines 2 to 4 (from t.txt)\n"
                      "skip     gone.dat: not there; nothing to delete\n"

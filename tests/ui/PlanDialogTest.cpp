@@ -132,7 +132,7 @@ TEST_F(PlanDialogTest, WhatWillChangeListsThePlanAndItsConflicts) {
     // The estimate of the backup archive's size is checked by the engine's tests.
     EXPECT_EQ(rows[2][0], "backup");
     EXPECT_EQ(rows[2][1], Package("xwa-Blue_Wing.backup"));
-    EXPECT_EQ(rows[2][2].rfind("about ", 0), 0u) << rows[2][2];
+    EXPECT_EQ(rows[2][2].rfind("up to about ", 0), 0u) << rows[2][2];
     rows.erase(rows.begin() + 2);
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
                         {"game", "", "X-wing Alliance, folder " + games[5], ""},
