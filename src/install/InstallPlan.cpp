@@ -246,7 +246,12 @@ private:
         if (prepared.removal) return;
         int64_t banner = 0;
         std::vector<char> data;
-        if (ReadEntry("header.bmp", data, banner, false)) Keep("header.bmp", banner);
+        if (ReadEntry("header.bmp", data, banner, false)) {
+            // Copied from the package, where it is stored compressed already: it takes no more
+            // room than the whole package does (a bitmap shrinks many times).
+            auto package = sys.Open(prepared.packagePath, os::OpenMode::Read);
+            Keep("header.bmp", package ? std::min(banner, package->Size()) : banner);
+        }
         const std::string head = "Game " + ScriptKeywords().PlatformName(prepared.platform) + "\r\n\r\nUninstall 1\r\n\r\n" +
                                  (prepared.slot >= 0 ? "Slot " + std::to_string(prepared.slot) + "\r\n\r\n" : "");
         Keep("Install.cfg", static_cast<int64_t>(head.size()) + scriptSize);

@@ -61,6 +61,7 @@ struct Plan {
     int32_t slot = -1;         // -1: no slot
     std::string backupPath;    // written by the install, deleted by the removal
     int64_t backupEstimate = 0;  // install: the backup archive's size, from its data before compression
+                                 // (the banner: at most the package's size)
     std::vector<PlannedChange> changes;  // walk order, then the package's entries
     // The removal of a base package: the installed packages of its game that it removes first
     // (backup archives, newest first), and the reset that ends it.

@@ -96,6 +96,19 @@ TEST_F(PlanTest, InstallListsEveryChangeAndChangesNothing) {
     EXPECT_GE(size * 3, plan.backupEstimate);
 }
 
+TEST_F(PlanTest, TheEstimateOfABackupWithABigBannerStaysNearTheArchiveWritten) {
+    // A bitmap shrinks many times in an archive; the banner is copied from the package, where
+    // it is stored compressed already.
+    MakePackage("xwa-banner.ovx", {{"install.cfg", "game xwa\nslot 5\n"},
+                                   {"header.bmp", "BM" + std::string(120000, '\x40')},
+                                   {"banner.opt", "b"}});
+    const install::Plan plan = PlanOf("xwa-banner.ovx");
+    ASSERT_EQ(Activate("xwa-banner.ovx"), InstallResult::Ready);
+    const int64_t size = static_cast<int64_t>(testing_support::ReadFile(patches + "\\xwa-banner.backup").size());
+    EXPECT_LE(size, plan.backupEstimate);
+    EXPECT_GE(size * 3, plan.backupEstimate);
+}
+
 TEST_F(PlanTest, RemovalListsWhatComesBack) {
     ASSERT_EQ(Activate("xwa-ship.ovx"), InstallResult::Ready);
     const std::string slots = SlotFile(5);
