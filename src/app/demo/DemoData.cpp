@@ -103,6 +103,13 @@ int MakeDemoData(const std::string& root) {
           {"FlightModels/TieHunterCockpit.opt", "TIE Hunter cockpit\r\n"}},
          "TIE Hunter\r\n\r\nA heavy interceptor for X-wing Alliance, in craft slot 7.\r\n"
          "Needs the ORVA base for X-wing Alliance."},
+        // Written for slot 9, but its line of the craft list is the TIE Hunter's: the plan and
+        // "orva conflicts 5" show the collision, the window asks before it installs over it.
+        {"xwa-Blue_Wing.ovx", "Blue Wing",
+         "game xwa\r\nslot 9\r\ntextfile bluewing.txt FlightModels\\Spacecraft0.lst 3\r\n",
+         {{"bluewing.txt", "BlueWing.opt\r\n"}, {"FlightModels/BlueWing.opt", "Blue Wing model\r\n"}},
+         "Blue Wing\r\n\r\nA fast escort fighter for X-wing Alliance, in craft slot 9.\r\n"
+         "Needs the ORVA base for X-wing Alliance."},
         {"xwa-Assault_Gunboat_Mk2.ovx", "Assault Gunboat Mk II", "game xwa\r\nslot 8\r\n",
          {{"FlightModels/GunboatMk2.opt", "Assault Gunboat Mk II model\r\n"}},
          "Assault Gunboat Mk II, craft slot 8."},

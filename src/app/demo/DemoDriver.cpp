@@ -105,10 +105,20 @@ int DriveWindow(const std::string& shots) {
     walk.DoubleClick("Tie Hunter", "Installed");
     walk.Shot("04-ship-installed", main);
 
+    // The plan of a ship whose line of the craft list the TIE Hunter has changed already: the
+    // command of the entry's menu (a right-click), shown for the focused row.
+    walk.Step("right-click \"Blue Wing\" > What will change...");
+    ui::automation::FocusRow(main, "Blue Wing");
+    SendMessageA(main, WM_COMMAND, IDM_ENTRY_PLAN, 0);
+    if (HWND plan = walk.Opened("What will change")) {
+        walk.Shot("05-what-will-change", plan);
+        SendMessageA(plan, WM_CLOSE, 0, 0);
+    }
+
     walk.Step("File > Installed patches");
     SendMessageA(main, WM_COMMAND, IDM_INSTALLED, 0);
     if (HWND installed = walk.Opened("Installed patches")) {
-        walk.Shot("05-installed-patches", installed);
+        walk.Shot("06-installed-patches", installed);
         SendMessageA(installed, WM_CLOSE, 0, 0);
     }
 
@@ -116,30 +126,30 @@ int DriveWindow(const std::string& shots) {
     ui::automation::FocusRow(main, "Tie Hunter");
     SendDlgItemMessageA(main, IDC_VIEW_README, BM_CLICK, 0, 0);
     if (HWND readme = walk.Opened("Readme")) {
-        walk.Shot("06-readme", readme);
+        walk.Shot("07-readme", readme);
         SendMessageA(readme, WM_CLOSE, 0, 0);
     }
 
     walk.DoubleClick("Tie Hunter", "Ready to install");
-    walk.Shot("07-ship-removed", main);
+    walk.Shot("08-ship-removed", main);
 
     walk.Step("File > History");
     SendMessageA(main, WM_COMMAND, IDM_HISTORY, 0);
     if (HWND history = walk.Opened("History")) {
-        walk.Shot("08-history", history);
+        walk.Shot("09-history", history);
         SendMessageA(history, WM_CLOSE, 0, 0);
     }
 
     walk.Step("Help > About");
     SendMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
     if (HWND about = walk.Opened("About")) {
-        walk.Shot("09-about", about);
+        walk.Shot("10-about", about);
         SendMessageA(about, WM_CLOSE, 0, 0);
     }
     walk.Step("File > Preferences");
     SendMessageA(main, WM_COMMAND, IDM_PREFERENCES, 0);
     if (HWND directories = walk.Opened("Directories")) {
-        walk.Shot("10-directories", directories);
+        walk.Shot("11-directories", directories);
         SendMessageA(directories, WM_CLOSE, 0, 0);
     }
 
