@@ -34,8 +34,8 @@ namespace {
 
 // An install that meets what installed packages changed, for the commands that install.
 #define OSP_CONFLICTS_EXIT                                                                    \
-    "  21    refused with --no-conflicts: the install would change the same bytes, lines or\n" \
-    "        file as an installed package\n"
+    "  21    refused with --no-conflicts: the install would change the same bytes,\n" \
+    "        lines or file as an installed package\n"
 
 #define OSP_RUN_EXITS                                                                         \
     "  30    a step or a write failed; the whole operation was undone, nothing was changed\n" \
@@ -58,15 +58,15 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
 
 // What activate and install say about conflicts with installed packages.
 #define OSP_CONFLICTS_HELP                                                                      \
-    "An install whose changes meet those of an installed package (the same bytes, the\n"     \
-    "same lines, or a file one of them changes as a whole) prints each conflict on\n"      \
-    "standard error and goes on; with --no-conflicts it is refused instead (exit 21) and\n" \
-    "nothing is changed. orva check ENTRY shows them beforehand.\n"
+    "An install whose changes meet those of an installed package (the same bytes, the\n"  \
+    "same lines, or a file one of them changes as a whole) prints each conflict on\n"   \
+    "standard error and goes on; with --no-conflicts it is refused instead (exit 21)\n" \
+    "and nothing is changed. orva check ENTRY shows them beforehand.\n"
 
 const Option kWithDependants = {"--with-dependants", "remove the game's other installed packages first"};
 const Option kAll = {"--all", "every installed package (the same as no ENTRY)"};
 const Option kForce = {"--force", "remove even when game files were changed since the install"};
-const Option kNoConflicts = {"--no-conflicts", "refuse an install that changes what an installed package changed"};
+const Option kNoConflicts = {"--no-conflicts", "refuse an install that collides with an installed one"};
 
 constexpr std::string_view kRows =
     "Rows and tabs: 0 Patches (base packages), 1 TIE Fighter CD, 2 TIE Fighter 95,\n"
@@ -139,7 +139,7 @@ const std::vector<Command> kCommands = {
      "  0     printed\n"
      "  1     no read-me: the package is not there, is no ZIP archive or holds none\n",
      1, RunReadme},
-    {"check", "ENTRY", "what an install or removal would change, changing nothing",
+    {"check", "ENTRY", "what an install or removal would change",
      "Prints the plan of what activate ENTRY would do (a package file: its install; a\n"
      "backup archive: its removal), worked out with every test of the real one but\n"
      "without claiming a slot, writing a backup archive or touching a file. The first\n"
@@ -153,8 +153,9 @@ const std::vector<Command> kCommands = {
      "With --format tsv: no first line, and every line CHANGE, FILE, DETAIL and the\n"
      "packages met (\"NAME (how)\", separated by \"; \"), separated by tabs.\n"
      "\n"
-     "On standard error it names every line of a package's install.cfg that the install\n"
-     "would refuse or fail on, and every line it would pass over (see orva help script).\n"
+     "On standard error it names every line of a package's install.cfg that the\n"
+     "install would refuse or fail on, and every line it would pass over (see orva help\n"
+     "script).\n"
      "Every entry is read whole, so an entry whose data is damaged is named here (exit\n"
      "16) rather than part-way through an install.\n",
      {{"--format", "text (the default) or tsv", "FORMAT"}},
@@ -168,7 +169,7 @@ const std::vector<Command> kCommands = {
      "  40    the install would go ahead, but install.cfg has lines it would pass over or\n"
      "        fail on\n",
      1, RunCheck},
-    {"conflicts", "TAB", "which packages of a tab change the same bytes, lines or files",
+    {"conflicts", "TAB", "the packages of a tab that collide, and how",
      "For every package of tab TAB (0 to 5), installed or not, prints which other\n"
      "packages of its game it meets in a game file: the installed ones, and those of\n"
      "the tab that are not installed (as if installed after the others). A conflict is\n"
