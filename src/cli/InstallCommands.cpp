@@ -58,8 +58,8 @@ int Activate(const std::string& entry, const Arguments& args) {
     options.acceptChangedFiles = HasOption(args, kForce);
     options.refuseConflicts = HasOption(args, kNoConflicts);
     if (!IsBackupName(entry) && !options.refuseConflicts) {
-        const install::Plan plan = install::PlanActivation(installer.Files(), installer.Settings(), entry);
-        const std::string lines = install::ConflictLines(plan.package, plan.Collisions());
+        const std::string lines = install::ConflictLines(
+            platform::StemOf(entry), install::InstallCollisions(installer.Files(), installer.Settings(), entry));
         for (size_t at = 0; at < lines.size();) {
             const size_t end = std::min(lines.find('\n', at), lines.size());
             Report(entry, "warning: " + lines.substr(at, end - at));

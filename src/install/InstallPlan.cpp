@@ -362,8 +362,8 @@ Plan WorkOut(os::Os& sys, const platform::Settings& settings, const std::string&
     return plan;
 }
 
-// Every installed package, from its backup archive, with its place in the install order.
-std::vector<Footprint> InstalledFootprints(os::Os& sys, const platform::Settings& settings) {
+// The backup archives in the patch folder: the installed packages.
+std::vector<std::string> BackupArchives(os::Os& sys, const platform::Settings& settings) {
     std::vector<std::string> backups;
     const std::string folder = settings.GetFolder(platform::kPatchFolder);
     if (auto search = sys.FindFiles(folder, std::string(platform::kBackupExtension))) {
@@ -371,7 +371,12 @@ std::vector<Footprint> InstalledFootprints(os::Os& sys, const platform::Settings
             if (!sys.IsFolder(folder + "\\" + name)) backups.push_back(name);
         }
     }
-    backups = NewestFirst(sys, settings, std::move(backups));
+    return backups;
+}
+
+// Every installed package, from its backup archive, with its place in the install order.
+std::vector<Footprint> InstalledFootprints(os::Os& sys, const platform::Settings& settings) {
+    const std::vector<std::string> backups = NewestFirst(sys, settings, BackupArchives(sys, settings));
     std::vector<Footprint> footprints;
     for (size_t i = 0; i < backups.size(); ++i) {
         Footprint footprint = FootprintOf(WorkOut(sys, settings, backups[i]));
@@ -430,6 +435,14 @@ Plan PlanActivation(os::Os& sys, const platform::Settings& settings, const std::
         }
     }
     return plan;
+}
+
+std::vector<Conflict> InstallCollisions(os::Os& sys, const platform::Settings& settings, const std::string& listEntry) {
+    const std::string own = platform::BackupNameOf(listEntry);
+    const std::vector<std::string> backups = BackupArchives(sys, settings);
+    const bool others = std::any_of(backups.begin(), backups.end(),
+                                    [&](const std::string& b) { return !common::EqualsNoCase(b, own); });
+    return others ? PlanActivation(sys, settings, listEntry).Collisions() : std::vector<Conflict>();
 }
 
 std::vector<EntryMeetings> MeetingsAmong(os::Os& sys, const platform::Settings& settings,

@@ -86,6 +86,11 @@ enum class PlanData { Needed, ReadAll };
 Plan PlanActivation(os::Os& sys, const platform::Settings& settings, const std::string& listEntry,
                     PlanData data = PlanData::Needed);
 
+// The collisions of installing the package listEntry with the installed packages, in change
+// order: those of its plan, which is worked out only when a package other than listEntry is
+// installed at all (what a double-click and orva ask before every install).
+std::vector<Conflict> InstallCollisions(os::Os& sys, const platform::Settings& settings, const std::string& listEntry);
+
 // What the operation of plan would change, as a footprint for Conflicts.h.
 Footprint FootprintOf(const Plan& plan);
 

@@ -218,12 +218,12 @@ void Note(Installer& installer, const Outcome& outcome, const std::string& opera
 
 Outcome Activate(Installer& installer, View& view, const std::string& listEntry, const ActivateOptions& options) {
     if (options.refuseConflicts && !common::EndsWithNoCase(listEntry, platform::kBackupExtension)) {
-        const Plan plan = PlanActivation(installer.Files(), installer.Settings(), listEntry);
-        if (const std::vector<Conflict> collisions = plan.Collisions(); !collisions.empty()) {
+        const std::vector<Conflict> collisions = InstallCollisions(installer.Files(), installer.Settings(), listEntry);
+        if (!collisions.empty()) {
             Outcome refused;
             refused.result = InstallResult::Conflicts;
             refused.package = listEntry;
-            refused.detail = ConflictLines(plan.package, collisions);
+            refused.detail = ConflictLines(platform::StemOf(listEntry), collisions);
             Note(installer, refused, "install");
             return refused;
         }

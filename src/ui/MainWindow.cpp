@@ -147,9 +147,10 @@ void MainWindow::OnListDoubleClick() {
     }
     // An install that would change what installed packages changed: the player says so first.
     if (!common::EndsWithNoCase(entry, platform::kBackupExtension)) {
-        const install::Plan planned = install::PlanActivation(program.installer.Files(), program.installer.Settings(), entry);
-        if (const std::vector<install::Conflict> collisions = planned.Collisions(); !collisions.empty()) {
-            const std::string question = install::ConflictQuestion(planned.package, collisions);
+        const std::vector<install::Conflict> collisions =
+            install::InstallCollisions(program.installer.Files(), program.installer.Settings(), entry);
+        if (!collisions.empty()) {
+            const std::string question = install::ConflictQuestion(platform::StemOf(entry), collisions);
             if (MessageBoxA(window, question.c_str(), kInstallTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
         }
     }
