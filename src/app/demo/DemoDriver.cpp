@@ -60,6 +60,19 @@ public:
         return found.empty() ? nullptr : found.front();
     }
 
+    // The dialog titled title, which the step before opened: its screenshot, then it is closed.
+    // A dialog that did not open fails the walk.
+    void ShootAndClose(const std::string& title, const std::string& name) {
+        HWND dialog = Opened(title);
+        if (!dialog) {
+            std::fprintf(stderr, "demo: the dialog \"%s\" did not open\n", title.c_str());
+            failed = true;
+            return;
+        }
+        Shot(name, dialog);
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+    }
+
     // One line per step of the walk, at once: the script shows them as they come.
     void Step(const std::string& text) {
         std::printf("demo: %s\n", text.c_str());
@@ -110,48 +123,30 @@ int DriveWindow(const std::string& shots) {
     walk.Step("right-click \"Blue Wing\" > What will change...");
     ui::automation::FocusRow(main, "Blue Wing");
     SendMessageA(main, WM_COMMAND, IDM_ENTRY_PLAN, 0);
-    if (HWND plan = walk.Opened("What will change")) {
-        walk.Shot("05-what-will-change", plan);
-        SendMessageA(plan, WM_CLOSE, 0, 0);
-    }
+    walk.ShootAndClose("What will change", "05-what-will-change");
 
     walk.Step("File > Installed patches");
     SendMessageA(main, WM_COMMAND, IDM_INSTALLED, 0);
-    if (HWND installed = walk.Opened("Installed patches")) {
-        walk.Shot("06-installed-patches", installed);
-        SendMessageA(installed, WM_CLOSE, 0, 0);
-    }
+    walk.ShootAndClose("Installed patches", "06-installed-patches");
 
     walk.Step("View Patch Readme of \"Tie Hunter\"");
     ui::automation::FocusRow(main, "Tie Hunter");
     SendDlgItemMessageA(main, IDC_VIEW_README, BM_CLICK, 0, 0);
-    if (HWND readme = walk.Opened("Readme")) {
-        walk.Shot("07-readme", readme);
-        SendMessageA(readme, WM_CLOSE, 0, 0);
-    }
+    walk.ShootAndClose("Readme", "07-readme");
 
     walk.DoubleClick("Tie Hunter", "Ready to install");
     walk.Shot("08-ship-removed", main);
 
     walk.Step("File > History");
     SendMessageA(main, WM_COMMAND, IDM_HISTORY, 0);
-    if (HWND history = walk.Opened("History")) {
-        walk.Shot("09-history", history);
-        SendMessageA(history, WM_CLOSE, 0, 0);
-    }
+    walk.ShootAndClose("History", "09-history");
 
     walk.Step("Help > About");
     SendMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
-    if (HWND about = walk.Opened("About")) {
-        walk.Shot("10-about", about);
-        SendMessageA(about, WM_CLOSE, 0, 0);
-    }
+    walk.ShootAndClose("About", "10-about");
     walk.Step("File > Preferences");
     SendMessageA(main, WM_COMMAND, IDM_PREFERENCES, 0);
-    if (HWND directories = walk.Opened("Directories")) {
-        walk.Shot("11-directories", directories);
-        SendMessageA(directories, WM_CLOSE, 0, 0);
-    }
+    walk.ShootAndClose("Directories", "11-directories");
 
     // The base goes again too, so the demo can be run once more on the same data.
     walk.Step("tab Ship Patches");
