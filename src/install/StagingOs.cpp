@@ -19,24 +19,32 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-// Notes a failed write, flush or close of a scratch file.
+// Notes a failed write, flush or close of a scratch file. A large file is handed to the disk
+// as it grows, so that the one flush at the end (FlushAll) finds most of it written already;
+// small files are left to that flush alone, which costs one wait however many there are.
 class TrackedFile final : public os::File {
 public:
     TrackedFile(std::unique_ptr<os::File> file, StagingOs& owner) : file(std::move(file)), owner(owner) {}
     int64_t Read(void* buffer, int64_t size) override { return file->Read(buffer, size); }
-    bool Write(const void* data, int64_t size) override { return Note(file->Write(data, size)); }
+    bool Write(const void* data, int64_t size) override {
+        const bool ok = Note(file->Write(data, size));
+        unflushed += size;
+        if (ok && unflushed >= kStartFlushBytes) {
+            file->StartFlush();
+            unflushed = 0;
+        }
+        return ok;
+    }
     bool Seek(int64_t offset) override { return file->Seek(offset); }
     int64_t Tell() override { return file->Tell(); }
     int64_t Size() override { return file->Size(); }
     bool Flush() override { return Note(file->Flush()); }
     void StartFlush() override { file->StartFlush(); }
-    // The disk starts on a staged file as soon as it is complete; FlushAll waits for it later.
-    bool Close() override {
-        file->StartFlush();
-        return Note(file->Close());
-    }
+    bool Close() override { return Note(file->Close()); }
 
 private:
+    static constexpr int64_t kStartFlushBytes = 8 * 1024 * 1024;
+    int64_t unflushed = 0;
     bool Note(bool ok) {
         if (!ok) owner.NoteFailure();
         return ok;
@@ -155,13 +163,12 @@ std::vector<StagedChange> StagingOs::Changes() const {
 
 bool StagingOs::FlushAll() {
     std::lock_guard<std::mutex> lock(mutex);
-    bool all = !failed;
+    std::vector<std::string> scratches;
     for (const std::string& key : order) {
         const Staged& s = staged.at(key);
-        if (s.scratch.empty()) continue;
-        auto file = target.Open(s.scratch, os::OpenMode::Update);
-        all = file && file->Flush() && file->Close() && all;
+        if (!s.scratch.empty()) scratches.push_back(s.scratch);
     }
+    const bool all = !failed && target.FlushFiles(scratches);
     if (!all) failed = true;
     return all;
 }

@@ -40,7 +40,7 @@ public:
     bool Failed() const;
     // Puts every staged file on the disk: before the journal may say that the operation commits,
     // so that after a power cut no rename brings in a file whose bytes never got there. Done
-    // once at the end, the disk has meanwhile written most of it.
+    // once at the end for all of them (os::Os::FlushFiles).
     bool FlushAll();
     // Deletes every scratch file the steps made.
     void Discard();

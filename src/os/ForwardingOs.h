@@ -65,6 +65,7 @@ public:
     FileTime LocalTime() override { return target.LocalTime(); }
     uint32_t TickCount() override { return target.TickCount(); }
     void Sleep(uint32_t milliseconds) override { target.Sleep(milliseconds); }
+    bool FlushFiles(const std::vector<std::string>& paths) override { return target.FlushFiles(paths); }
     std::string DisplayPath(const std::string& path) override { return target.DisplayPath(path); }
 
 protected:

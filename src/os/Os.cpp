@@ -28,6 +28,15 @@ bool ReadWholeFile(Os& sys, const std::string& path, std::string& data) {
     return file->Close();
 }
 
+bool Os::FlushFiles(const std::vector<std::string>& paths) {
+    bool all = true;
+    for (const std::string& path : paths) {
+        auto file = Open(path, OpenMode::Update);
+        all = file && file->Flush() && file->Close() && all;
+    }
+    return all;
+}
+
 bool WriteWholeFile(Os& sys, const std::string& path, const std::string& data) {
     auto file = sys.Open(path, OpenMode::Create);
     if (!file) return false;

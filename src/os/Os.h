@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -164,6 +165,10 @@ public:
     // Milliseconds since some start, 32-bit and wrapping.
     virtual uint32_t TickCount() = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
+
+    // Puts the written bytes of every file in paths on the disk, as Flush of each would: true
+    // when all of them are there. Backends that can flush a whole volume in one call do that.
+    virtual bool FlushFiles(const std::vector<std::string>& paths);
 
     // Turns a core path into the form the user knows on this system (for messages).
     virtual std::string DisplayPath(const std::string& path) { return path; }

@@ -65,6 +65,7 @@ public:
         auto file = target.Open(path, mode);
         return file ? std::make_unique<Unflushed>(std::move(file)) : nullptr;
     }
+    bool FlushFiles(const std::vector<std::string>&) override { return true; }
 
 private:
     class Unflushed final : public os::File {

@@ -76,6 +76,8 @@ public:
     bool MoveReplace(const std::string& from, const std::string& to) override;
     bool SetModifiedTime(const std::string& path, const os::FileTime& time) override;
     std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode mode) override;
+    // File by file through Open, so that each flush can fail.
+    bool FlushFiles(const std::vector<std::string>& paths) override { return os::Os::FlushFiles(paths); }
     std::unique_ptr<os::File> OpenExclusive(const std::string& path, os::LockOutcome& outcome) override;
 
     // Whether this call fails; counts it once for every rule that covers it or, for a move,

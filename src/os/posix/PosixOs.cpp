@@ -176,6 +176,18 @@ int OpenRegular(const std::string& hostPath, int flags) {
     return fd;
 }
 
+// stat (or lstat) of a core path: as it is written first, and only when nothing is there under
+// that spelling, of the one found without regard to case. One call for a path that exists.
+bool StatOf(const std::string& path, struct stat& st, bool follow = true) {
+    if (path.empty()) return false;
+    auto call = [&](const std::string& p) { return (follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) == 0; };
+    const std::string direct = posix::HostPath(path);
+    if (call(direct)) return true;
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    const std::string resolved = posix::ResolvePath(path);
+    return resolved != direct && call(resolved);
+}
+
 void* ThreadStart(void* p) {
     Thread* t = static_cast<Thread*>(p);
     t->proc(t->argument);
@@ -222,20 +234,18 @@ public:
     }
 
     bool Exists(const std::string& path) override {
-        if (path.empty()) return false;
         struct stat st;
-        return stat(posix::ResolvePath(path).c_str(), &st) == 0;
+        return StatOf(path, st);
     }
 
     bool IsFolder(const std::string& path) override {
-        if (path.empty()) return false;
         struct stat st;
-        return stat(posix::ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return StatOf(path, st) && S_ISDIR(st.st_mode);
     }
 
     PathKind KindOf(const std::string& path) override {
         struct stat st;
-        if (path.empty() || lstat(posix::ResolvePath(path).c_str(), &st) != 0) return PathKind::Missing;
+        if (!StatOf(path, st, false)) return PathKind::Missing;
         if (S_ISLNK(st.st_mode)) return PathKind::Link;
         if (S_ISDIR(st.st_mode)) return PathKind::Folder;
         return S_ISREG(st.st_mode) ? PathKind::File : PathKind::Special;
@@ -261,7 +271,7 @@ public:
 
     bool GetPermissions(const std::string& path, uint32_t& bits) override {
         struct stat st;
-        if (path.empty() || stat(posix::ResolvePath(path).c_str(), &st) != 0) return false;
+        if (!StatOf(path, st)) return false;
         bits = static_cast<uint32_t>(st.st_mode) & 07777u;
         return true;
     }
@@ -294,7 +304,7 @@ public:
 
     bool GetModifiedTime(const std::string& path, FileTime& t) override {
         struct stat st;
-        if (stat(posix::ResolvePath(path).c_str(), &st) != 0) return false;
+        if (!StatOf(path, st)) return false;
         struct tm tm;
         time_t when = st.st_mtime;
         if (!localtime_r(&when, &tm)) return false;
@@ -378,6 +388,39 @@ public:
         while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
         }
     }
+
+#ifdef __linux__
+    // One flush of each file system that holds any of the files: thousands of files are on the
+    // disk at the cost of one, where a flush per file would wait for the disk each time. What
+    // a flush of one file would report (a write that failed), the flush of its file system
+    // reports too.
+    bool FlushFiles(const std::vector<std::string>& paths) override {
+        std::vector<std::pair<dev_t, int>> volumes;
+        bool all = true;
+        for (const std::string& path : paths) {
+            struct stat st;
+            const std::string p = posix::ResolvePath(path);
+            if (path.empty() || lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                all = false;
+                continue;
+            }
+            bool known = false;
+            for (const auto& [device, fd] : volumes) known = known || device == st.st_dev;
+            if (known) continue;
+            int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) {
+                all = false;
+                continue;
+            }
+            volumes.emplace_back(st.st_dev, fd);
+        }
+        for (const auto& [device, fd] : volumes) {
+            all = ::syncfs(fd) == 0 && all;
+            ::close(fd);
+        }
+        return all;
+    }
+#endif
 
     // One form for every path shown: a drive path as the prefix's folder it means (as the
     // registry's folders are read), and "/" throughout.

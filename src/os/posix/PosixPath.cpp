@@ -45,14 +45,31 @@ std::string MatchInFolder(const std::string& folder, const std::string& componen
 
 }  // namespace
 
-std::string ResolvePath(const std::string& corePath) {
+std::string HostPath(const std::string& corePath) {
     // Drive paths (a built-in "C:\TIECD", folders from the registry) mean the drives of the
     // user's Wine prefix.
     std::string path = MapDrivePath(corePath);
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
+    return path;
+}
+
+std::string ResolvePath(const std::string& corePath) {
+    std::string path = HostPath(corePath);
     if (path.empty() || PathExists(path)) return path;
+    // Most often only the last component is missing (a file about to be made) while its folder
+    // is there as written: only that one is looked for.
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size()) {
+        const std::string folder = path.substr(0, slash);
+        const std::string last = path.substr(slash + 1);
+        struct stat st;
+        if (last != "." && last != ".." && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (IsScratchName(last)) return path;
+            return folder + "/" + MatchInFolder(folder, last);
+        }
+    }
 
     std::vector<std::string> parts;
     size_t pos = 0;

@@ -11,4 +11,8 @@ namespace os::posix {
 // name on disk; the rest (a file about to be created) keeps the case it was given.
 std::string ResolvePath(const std::string& corePath);
 
+// The host path for a core path as it is written: drive paths mapped, "/" for every "\". What
+// ResolvePath answers whenever that exists.
+std::string HostPath(const std::string& corePath);
+
 }  // namespace os::posix
