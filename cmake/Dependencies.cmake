@@ -2,9 +2,9 @@
 # minizip compiled from the zlib source package that scripts/bootstrap unpacks under build/.
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
+find_package(PkgConfig)
 # SHA-256 of game files: natively from nettle (Debian's nettle-dev); Windows has its own (CNG).
 if(NOT WIN32)
-  find_package(PkgConfig REQUIRED)
   pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 endif()
 
@@ -20,10 +20,27 @@ if(WIN32 OR OSP_FUZZ)
   target_compile_options(minizip PRIVATE -w)
   target_link_libraries(minizip PUBLIC ZLIB::ZLIB)
 else()
-  find_package(PkgConfig REQUIRED)
   pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
   add_library(minizip INTERFACE)
   target_link_libraries(minizip INTERFACE PkgConfig::MINIZIP ZLIB::ZLIB)
+endif()
+
+# libdeflate: whole-buffer deflate, inflate and checksums, several times as fast as zlib's.
+# Natively Debian's libdeflate-dev; for Windows compiled from Debian's libdeflate source
+# package, which scripts/bootstrap unpacks under build/ beside zlib's.
+if(WIN32)
+  set(OSP_LIBDEFLATE_SOURCE "${CMAKE_SOURCE_DIR}/build/deps/libdeflate-src" CACHE PATH "Unpacked libdeflate source package")
+  if(NOT EXISTS "${OSP_LIBDEFLATE_SOURCE}/libdeflate.h")
+    message(FATAL_ERROR "libdeflate source not found in ${OSP_LIBDEFLATE_SOURCE}; run scripts/bootstrap first")
+  endif()
+  file(GLOB _ld_sources "${OSP_LIBDEFLATE_SOURCE}/lib/*.c" "${OSP_LIBDEFLATE_SOURCE}/lib/x86/*.c")
+  add_library(libdeflate STATIC ${_ld_sources})
+  target_include_directories(libdeflate SYSTEM PUBLIC "${OSP_LIBDEFLATE_SOURCE}")
+  target_compile_options(libdeflate PRIVATE -w -O2)
+else()
+  pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+  add_library(libdeflate INTERFACE)
+  target_link_libraries(libdeflate INTERFACE PkgConfig::LIBDEFLATE)
 endif()
 
 if(OSP_TESTS)

@@ -8,49 +8,6 @@
 
 namespace install {
 
-namespace {
-
-// One game file to be saved into the backup archive before its entry replaces it.
-struct SaveJob {
-    package::ArchiveWriter* writer = nullptr;
-    std::string source;
-    std::string entryName;
-    bool saved = false;
-};
-
-void RunSaveJob(void* argument) {
-    auto* job = static_cast<SaveJob*>(argument);
-    job->saved = job->writer->AddFile(job->source, job->entryName);
-}
-
-// Saves run one at a time on a thread of their own, so that the next file is compressed while
-// the entries before it are extracted; an entry is extracted only after its own file is saved.
-class SaveQueue {
-public:
-    explicit SaveQueue(os::Os& sys) : sys(sys) {}
-    ~SaveQueue() { Wait(); }
-    SaveQueue(const SaveQueue&) = delete;
-    SaveQueue& operator=(const SaveQueue&) = delete;
-    void Start(SaveJob& job) {
-        Wait();
-        running = &job;
-        thread = os::OwnedThread(sys, RunSaveJob, &job);
-        if (!thread) RunSaveJob(&job);  // no thread to be had: save it here
-    }
-    void Wait() {
-        thread.Join();
-        running = nullptr;
-    }
-    bool Holds(const SaveJob& job) const { return running == &job; }
-
-private:
-    os::Os& sys;
-    os::OwnedThread thread;
-    SaveJob* running = nullptr;
-};
-
-}  // namespace
-
 bool CopyPackageFiles(StepContext& context) {
     View& view = context.view;
     view.SetProgress(0);
@@ -71,7 +28,6 @@ bool CopyPackageFiles(StepContext& context) {
         package::EntryInfo info;
     };
     std::vector<Plan> plans(static_cast<size_t>(count > 0 ? count : 0));
-    std::vector<SaveJob> jobs(plans.size());
     for (int32_t i = 0; i < count; ++i) {
         Plan& p = plans[static_cast<size_t>(i)];
         if (!reader.GetEntryInfo(i, p.info) || !p.info.usable || IsDataEntry(p.info, context.removal)) continue;
@@ -80,28 +36,32 @@ bool CopyPackageFiles(StepContext& context) {
         const std::string target = context.Target(p.info.name);
         p.save = !context.removal && !p.folder && context.script.FirstTouch(p.info.name) &&
                  sys.Exists(target) && !sys.IsFolder(target);
-        jobs[static_cast<size_t>(i)] = {&context.writer, target, p.info.name, false};
     }
-    auto nextSave = [&](size_t from) {
-        while (from < plans.size() && !plans[from].save) ++from;
-        return from;
-    };
 
-    SaveQueue queue(sys);
-    size_t pending = nextSave(0);
-    if (pending < plans.size()) queue.Start(jobs[pending]);
+    // Each game file is handed to the backup archive before its entry is extracted: the writer
+    // opens it at once, so it saves the file as it was, and compresses it while the entries
+    // are extracted. A file whose saved copy could not be stored is not replaced: the step
+    // fails, and the operation with it, before anything is committed.
+    package::ArchiveWriter& writer = context.writer;
+    auto savesFailed = [&] {
+        if (writer.Drain()) return false;
+        context.Fail(writer.FailedSource(), "could not be saved in the backup archive");
+        return true;
+    };
     for (size_t i = 0; i < plans.size(); ++i) {
         Plan& p = plans[i];
         if (p.save) {
-            if (queue.Holds(jobs[i])) queue.Wait();
-            // A file whose saved copy could not be stored is not replaced.
-            if (!jobs[i].saved) return context.Fail(jobs[i].source, "could not be saved in the backup archive");
+            const std::string target = context.Target(p.info.name);
+            if (!writer.QueueFile(target, p.info.name)) {
+                savesFailed();
+                return context.Fail(target, "could not be saved in the backup archive");
+            }
             context.script.NoteBackupEntry(p.info.name);
-            pending = nextSave(i + 1);
-            if (pending < plans.size()) queue.Start(jobs[pending]);
         }
         if (p.copy) {
             if (!reader.ExtractEntry(static_cast<int32_t>(i))) {
+                // A save that failed before counts first: it came first.
+                if (savesFailed()) return false;
                 return context.FailEntry(p.info.storedName, context.Target(p.info.name),
                                          "could not be written from the archive");
             }
@@ -110,7 +70,7 @@ bool CopyPackageFiles(StepContext& context) {
         view.SetProgress(static_cast<int>(static_cast<double>(i) * 100.0 / count));
         view.Pump();
     }
-    return true;
+    return !savesFailed();
 }
 
 }  // namespace install

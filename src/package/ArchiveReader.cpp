@@ -13,6 +13,7 @@
 // entries of any size.
 #include "package/ArchiveReader.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ namespace {
 
 // Extraction works in pieces of this size, however large the entry.
 constexpr size_t kChunkSize = 256 * 1024;
+// An entry of up to this many bytes (and whose compressed data is no larger) is read and
+// inflated whole, by libdeflate, which is several times as fast as zlib's streaming inflate.
+constexpr uint64_t kWholeEntry = 8 * 1024 * 1024;
 // The central directory is read through a window of this size.
 constexpr size_t kWindowSize = 64 * 1024;
 
@@ -155,6 +159,23 @@ bool MakeFolder(os::Os& sys, const std::string& path) {
 }
 
 }  // namespace
+
+struct ArchiveReader::WholeBuffers {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    // Sized to the largest entry so far and never shrunk, so that no entry pays for clearing.
+    std::vector<unsigned char> in;
+    std::vector<unsigned char> out;
+    WholeBuffers() = default;
+    WholeBuffers(const WholeBuffers&) = delete;
+    WholeBuffers& operator=(const WholeBuffers&) = delete;
+    ~WholeBuffers() {
+        if (decompressor) libdeflate_free_decompressor(decompressor);
+    }
+};
+
+ArchiveReader::ArchiveReader() = default;
+
+ArchiveReader::~ArchiveReader() { Close(); }
 
 bool ArchiveReader::Open(const std::string& archivePath) {
     Close();
@@ -463,8 +484,11 @@ bool ArchiveReader::ReadEntry(int32_t index,
     }
 
     const uint64_t declared = info.size;
+    if (place.method != kStored && declared <= kWholeEntry && place.compressedSize <= kWholeEntry) {
+        return ReadWhole(index, take);
+    }
     uint64_t total = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = libdeflate_crc32(0, nullptr, 0);
     // Accepts a piece of the entry's data unless it would run past the declared size.
     auto emit = [&](const unsigned char* data, size_t length) {
         if (length == 0) return true;
@@ -473,7 +497,7 @@ bool ArchiveReader::ReadEntry(int32_t index,
             return false;
         }
         total += length;
-        crc = crc32(crc, data, static_cast<uInt>(length));
+        crc = libdeflate_crc32(crc, data, length);
         return take(reinterpret_cast<const char*>(data), length);
     };
     // The next piece of compressed data: its length, 0 at its end, negative on an error.
@@ -541,9 +565,58 @@ bool ArchiveReader::ReadEntry(int32_t index,
         damage = Damage::DataShort;
         return false;
     }
-    if (static_cast<uint32_t>(crc) != place.crc) {
+    if (crc != place.crc) {
         damage = Damage::ChecksumMismatch;
         return false;
+    }
+    return true;
+}
+
+// ReadEntry for a deflated entry small enough to be held whole: its compressed data is read in
+// one piece and inflated in one call. The damage found is the one the streaming inflate finds.
+bool ArchiveReader::ReadWhole(int32_t index, const std::function<bool(const char*, size_t)>& take) {
+    const EntryInfo& info = entries[static_cast<size_t>(index)];
+    const EntryPlace& place = places[static_cast<size_t>(index)];
+    if (!whole) whole = std::make_unique<WholeBuffers>();
+    if (!whole->decompressor) return false;
+    const size_t packed = static_cast<size_t>(place.compressedSize);
+    const size_t declared = static_cast<size_t>(info.size);
+    if (whole->in.size() < packed) whole->in.resize(packed);
+    // One byte more than declared: data that runs long is told from data that fits exactly.
+    if (whole->out.size() < declared + 1) whole->out.resize(declared + 1);
+    size_t filled = 0;
+    while (filled < packed) {
+        const int64_t got = file->Read(whole->in.data() + filled, static_cast<int64_t>(packed - filled));
+        if (got <= 0) {
+            damage = Damage::Unreadable;
+            return false;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    size_t used = 0;
+    size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        whole->decompressor, whole->in.data(), packed, whole->out.data(), declared + 1, &used, &produced);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE || (result == LIBDEFLATE_SUCCESS && produced > declared)) {
+        damage = Damage::DataLong;
+        return false;
+    }
+    if (result != LIBDEFLATE_SUCCESS) {
+        damage = Damage::BadData;
+        return false;
+    }
+    if (produced != declared) {
+        damage = Damage::DataShort;
+        return false;
+    }
+    if (libdeflate_crc32(0, whole->out.data(), produced) != place.crc) {
+        damage = Damage::ChecksumMismatch;
+        return false;
+    }
+    // Handed over in the pieces of the streaming inflate, so that a file being written takes
+    // no larger writes either way.
+    for (size_t at = 0; at < produced; at += kChunkSize) {
+        if (!take(reinterpret_cast<const char*>(whole->out.data()) + at, std::min(kChunkSize, produced - at))) return false;
     }
     return true;
 }

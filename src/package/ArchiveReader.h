@@ -53,10 +53,10 @@ struct EntryInfo {
 
 class ArchiveReader {
 public:
-    ArchiveReader() = default;
+    ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
-    ~ArchiveReader() { Close(); }
+    ~ArchiveReader();
 
     // The file system the reader works through from now on: the archive itself (when it is
     // opened) and every extraction. Until it is given one, the reader uses os::Current().
@@ -124,6 +124,7 @@ private:
     // Decompresses the entry chunk by chunk into take; true only when the data came out
     // exactly as long as declared, with the declared checksum, and take accepted every chunk.
     bool ReadEntry(int32_t index, const std::function<bool(const char*, size_t)>& take);
+    bool ReadWhole(int32_t index, const std::function<bool(const char*, size_t)>& take);
     void Forget();
 
     os::Os* sys = nullptr;
@@ -137,6 +138,9 @@ private:
     std::vector<EntryInfo> entries;  // central directory, read once by Open
     std::vector<EntryPlace> places;  // one per entry, same order
     std::unordered_map<std::string, int32_t> firstByName;  // lowered cleaned name -> index
+    // Entries up to a few MiB are inflated in one piece; the buffers are kept for the next.
+    struct WholeBuffers;
+    std::unique_ptr<WholeBuffers> whole;
 };
 
 }  // namespace package

@@ -1,13 +1,27 @@
-// Writing backup archives. Each entry is deflated here and handed to minizip raw, so that the
-// size and checksum recorded for it are the ones of the bytes actually read: a game file that
-// fails half-way through reading is stored with a checksum that can never match, and a later
-// restore refuses it instead of putting back a truncated copy.
+// Writing backup archives. Each entry is compressed here and handed to minizip raw, so that
+// the size and checksum recorded for it are the ones of the bytes actually read: a game file
+// that fails half-way through reading is stored with a checksum that can never match, and a
+// later restore refuses it instead of putting back a truncated copy.
+//
+// Entries are cut into pieces. Worker threads take the pieces in order (reading each from its
+// source as they take it), compress them side by side with libdeflate, and write them into the
+// archive in the same order. A piece that is not the last of its entry must leave the deflate
+// stream open, ending on a byte boundary, so that the next piece can follow it; libdeflate
+// always ends what it writes, so such a piece is decoded once by zlib to find where its last
+// block starts and ends, checked against the bytes it came from, and reopened (the last-block
+// bit cleared, an empty stored block appended: what zlib's own sync flush writes).
 #include "package/ArchiveWriter.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -23,12 +37,17 @@ namespace {
 // Backups are written at deflate's fastest level: an install waits for every game file it
 // replaces to be compressed, and level 1 keeps that to a fraction of the time of the default
 // level for archives only slightly larger.
-constexpr int kDeflateLevel = Z_BEST_SPEED;
-// Files are compressed in blocks of this size, each on its own core. Memory stays at two
-// blocks per core whatever the file's size.
-constexpr size_t kBlockSize = 1024 * 1024;
+constexpr int kDeflateLevel = 1;
+// Entries are read and compressed in pieces of this size; each worker holds one piece (and
+// its compressed form) at a time.
+constexpr size_t kPieceSize = 2 * 1024 * 1024;
+constexpr unsigned kMaxWorkers = 4;
+// Entries queued and not yet written; each may hold an open file.
+constexpr size_t kMaxQueued = 64;
 // MS-DOS attribute of an ordinary file that has changed since its last backup.
 constexpr uLong kArchiveAttribute = 0x20;
+// An empty final block: ends a deflate stream whose pieces all left it open.
+constexpr unsigned char kFinalBlock[] = {0x03, 0x00};
 
 // The archive format stores local time in two-second steps from 1980 to 2107.
 tm_zip ToZipTime(const os::FileTime& time) {
@@ -44,7 +63,7 @@ tm_zip ToZipTime(const os::FileTime& time) {
 }
 
 os::FileTime LocalTimeNow() {
-    // std::localtime shares one buffer; the writer may be used from the worker thread.
+    // std::localtime shares one buffer; the writer may be used from any thread.
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
     std::time_t now = std::time(nullptr);
@@ -54,186 +73,373 @@ os::FileTime LocalTimeNow() {
             local->tm_hour,        local->tm_min,     local->tm_sec};
 }
 
-// One block of an entry: its bytes, their deflated form (ending on a byte boundary but not
-// ending the stream, so blocks can be joined) and their checksum.
-struct Block {
-    std::vector<unsigned char> in;
-    std::vector<unsigned char> out;
-    uLong crc = 0;
-    bool ok = false;
-};
-
-void DeflateBlock(void* argument) {
-    Block& block = *static_cast<Block*>(argument);
-    block.crc = crc32(crc32(0L, Z_NULL, 0), block.in.data(), static_cast<uInt>(block.in.size()));
-    z_stream stream{};
-    block.ok = false;
-    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    block.out.resize(deflateBound(&stream, static_cast<uLong>(block.in.size())) + 16);
-    stream.next_in = block.in.data();
-    stream.avail_in = static_cast<uInt>(block.in.size());
-    stream.next_out = block.out.data();
-    stream.avail_out = static_cast<uInt>(block.out.size());
-    int result = deflate(&stream, Z_SYNC_FLUSH);
-    block.ok = result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
-    block.out.resize(block.out.size() - stream.avail_out);
-    deflateEnd(&stream);
-}
-
-// Deflates the blocks of a batch side by side: all but the first on threads of their own.
-class BlockCompressor {
-public:
-    explicit BlockCompressor(os::Os& sys) : sys(sys) {
-        unsigned cores = std::thread::hardware_concurrency();
-        width = cores == 0 ? 1 : (cores > 8 ? 8 : cores);
-    }
-    size_t Width() const { return width; }
-    void Deflate(Block* blocks, size_t count) {
-        std::vector<os::OwnedThread> threads;
-        for (size_t k = 1; k < count; ++k) {
-            os::OwnedThread t(sys, DeflateBlock, &blocks[k]);
-            if (!t) DeflateBlock(&blocks[k]);  // no thread to be had: this one does it
-            threads.push_back(std::move(t));
-        }
-        if (count > 0) DeflateBlock(&blocks[0]);
-        threads.clear();  // each waits for its thread
-    }
-
-private:
-    os::Os& sys;
-    size_t width;
-};
-
-// Source of an entry's bytes: fills buffer with up to size bytes and answers how many, 0 at
-// the end, -1 on an error.
-class Source {
-public:
-    virtual ~Source() = default;
-    virtual int64_t Read(unsigned char* buffer, size_t size) = 0;
-};
-
-class MemorySource final : public Source {
-public:
-    MemorySource(const void* data, uint64_t length)
-        : data(static_cast<const unsigned char*>(data)), left(length) {}
-    int64_t Read(unsigned char* buffer, size_t size) override {
-        size_t n = left < size ? static_cast<size_t>(left) : size;
-        std::memcpy(buffer, data, n);
-        data += n;
-        left -= n;
-        return static_cast<int64_t>(n);
-    }
-
-private:
-    const unsigned char* data;
-    uint64_t left;
-};
-
-class FileSource final : public Source {
-public:
-    explicit FileSource(os::File& file) : file(file) {}
-    int64_t Read(unsigned char* buffer, size_t size) override {
-        return file.Read(buffer, static_cast<int64_t>(size));
-    }
-
-private:
-    os::File& file;
-};
-
 // Whether an entry of size bytes needs the 64-bit extension of the format: when its size, or
 // the size of its deflated data (a little more than the size for data that does not compress),
 // may not fit 32 bits. Only then, so that plain unzip tools read every other entry.
 bool NeedsZip64(uint64_t size) {
     constexpr uint64_t kLimit = 0xFFFFFFFFull;
-    return size >= kLimit || size + size / 256 + kBlockSize >= kLimit;
+    return size >= kLimit || size + size / 256 + kPieceSize >= kLimit;
 }
 
-// Adds one deflated entry whose bytes come from source. sizeHint decides whether the entry
-// needs the 64-bit extension.
-bool AddEntry(os::Os& sys, zipFile zip, const std::string& entryName, const os::FileTime& time,
-              uint64_t sizeHint, Source& source) {
+bool UsableName(const std::string& entryName) {
     // Names ending in a separator are folder entries to every reader, and an empty name is no
     // name: neither can hold data.
-    if (entryName.empty() || entryName.back() == '\\' || entryName.back() == '/') return false;
-    std::string stored = entryName;
-    for (char& c : stored) {
-        if (c == '\\') c = '/';
-    }
+    return !entryName.empty() && entryName.back() != '\\' && entryName.back() != '/';
+}
 
-    // The first piece is read before the entry is opened, so that a source that cannot be read
-    // at all leaves no entry behind.
-    std::vector<unsigned char> in(kBlockSize);
-    int64_t got = source.Read(in.data(), in.size());
-    if (got < 0) return false;
+// Deflates a piece with zlib, leaving the stream open on a byte boundary: the way back when
+// libdeflate's output cannot be reopened.
+bool DeflateOpen(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    out.resize(deflateBound(&stream, static_cast<uLong>(in.size())) + 16);
+    stream.next_in = const_cast<unsigned char*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_SYNC_FLUSH);
+    const bool ok = result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return ok;
+}
 
-    zip_fileinfo info{};
-    info.tmz_date = ToZipTime(time);
-    info.dosDate = 0;
-    info.internal_fa = 0;
-    info.external_fa = kArchiveAttribute;
-    const int zip64 = NeedsZip64(sizeHint) ? 1 : 0;
-    if (zipOpenNewFileInZip2_64(zip, stored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, kDeflateLevel, 1, zip64) != ZIP_OK) {
-        return false;
-    }
-
-    BlockCompressor compressor(sys);
+// Turns out, a whole deflate stream made of in (whose checksum is crc), into one that stays
+// open: the last block no longer marked as the last, then an empty stored block, so that the
+// stream ends on a byte boundary. The stream is decoded to find its blocks; false, changing
+// nothing, unless it gives back exactly in.
+bool ReopenStream(std::vector<unsigned char>& out, const std::vector<unsigned char>& in, uint32_t crc,
+                  std::vector<unsigned char>& scratch) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+    stream.next_in = out.data();
+    stream.avail_in = static_cast<uInt>(out.size());
+    uint64_t boundary = 0;  // bit after the last block boundary seen
+    uint64_t end = 0;
+    uint32_t check = libdeflate_crc32(0, nullptr, 0);
     uint64_t total = 0;
-    uint64_t compressed = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    bool readOk = true;
-    bool writeOk = true;
-    // Blocks are read in turn and deflated side by side, one per core; the output goes into
-    // the archive in their order.
-    std::vector<Block> batch(compressor.Width());
-    for (bool end = false; !end && writeOk;) {
-        size_t filled = 0;
-        while (filled < batch.size()) {
-            Block& block = batch[filled];
-            block.in.resize(kBlockSize);
-            size_t have = 0;
-            if (filled == 0 && total == 0 && got >= 0) {
-                std::memcpy(block.in.data(), in.data(), static_cast<size_t>(got));
-                have = static_cast<size_t>(got);
-                got = -2;  // the first piece is used
-            }
-            while (have < kBlockSize) {
-                int64_t n = source.Read(block.in.data() + have, kBlockSize - have);
-                if (n < 0) readOk = false;
-                if (n <= 0) break;
-                have += static_cast<size_t>(n);
-            }
-            block.in.resize(have);
-            if (have > 0) ++filled;
-            if (have < kBlockSize) {
-                end = true;
-                break;
-            }
+    bool ended = false;
+    for (;;) {
+        stream.next_out = scratch.data();
+        stream.avail_out = static_cast<uInt>(scratch.size());
+        const int result = inflate(&stream, Z_BLOCK);
+        const size_t produced = scratch.size() - stream.avail_out;
+        check = libdeflate_crc32(check, scratch.data(), produced);
+        total += produced;
+        if (result != Z_OK && result != Z_STREAM_END) break;
+        const uint64_t at = static_cast<uint64_t>(stream.total_in) * 8 - static_cast<uint64_t>(stream.data_type & 7);
+        if (result == Z_STREAM_END) {
+            end = at;
+            ended = true;
+            break;
         }
-        compressor.Deflate(batch.data(), filled);
-        for (size_t k = 0; k < filled && writeOk; ++k) {
-            const Block& block = batch[k];
-            writeOk = block.ok && zipWriteInFileInZip(zip, block.out.data(), static_cast<unsigned>(block.out.size())) == ZIP_OK;
-            crc = crc32_combine(crc, block.crc, static_cast<z_off_t>(block.in.size()));
-            total += block.in.size();
-            compressed += block.out.size();
-        }
-        // A source that grew past what its size promised: without the extension the sizes
-        // would wrap, so the entry is stopped and spoilt.
-        if (!zip64 && NeedsZip64(total > compressed ? total : compressed)) {
-            readOk = false;
-            end = true;
-        }
+        // At a block boundary (all of the block's data written out): the next block's header
+        // starts here.
+        if (stream.data_type & 128) boundary = at;
+        if (produced == 0 && stream.avail_in == 0 && !(stream.data_type & 128)) break;
     }
-    // The blocks end on byte boundaries without ending the stream; one empty final block does.
-    static const unsigned char kFinalBlock[] = {0x03, 0x00};
-    if (writeOk) writeOk = zipWriteInFileInZip(zip, kFinalBlock, sizeof kFinalBlock) == ZIP_OK;
-    uLong recorded = readOk ? crc : ~crc;
-    bool closed = zipCloseFileInZipRaw64(zip, total, recorded) == ZIP_OK;
-    return readOk && writeOk && closed;
+    inflateEnd(&stream);
+    if (!ended || total != in.size() || check != crc) return false;
+    // The last block starts at the last boundary before the end; its first bit says "last".
+    const uint64_t header = boundary;
+    if (header >= end || !((out[header / 8] >> (header % 8)) & 1)) return false;
+    out[header / 8] = static_cast<unsigned char>(out[header / 8] & ~(1u << (header % 8)));
+    // A stored block header (three zero bits) after the end, then up to the byte boundary,
+    // then its length 0 and the length's complement.
+    const size_t used = static_cast<size_t>((end + 3 + 7) / 8);
+    out.resize(used, 0);
+    if (end % 8 != 0) out[end / 8] = static_cast<unsigned char>(out[end / 8] & ((1u << (end % 8)) - 1));
+    for (size_t i = static_cast<size_t>((end + 7) / 8); i < used; ++i) out[i] = 0;
+    const unsigned char empty[] = {0x00, 0x00, 0xFF, 0xFF};
+    out.insert(out.end(), empty, empty + sizeof empty);
+    return true;
 }
 
 }  // namespace
+
+// One entry on its way into the archive.
+struct Entry {
+    uint64_t id = 0;
+    std::string source;  // for FailedSource
+    std::string stored;  // the name in the archive
+    os::FileTime time;
+    int zip64 = 0;
+    std::unique_ptr<os::File> file;  // or the bytes of AddMemory:
+    const unsigned char* memory = nullptr;
+    uint64_t memoryLeft = 0;
+    // Reading, under the queue's lock.
+    uint64_t piecesTaken = 0;
+    bool readDone = false;
+    bool readFailed = false;
+    // How the entry is stored, decided by its first piece: -1 not yet, else the method.
+    std::atomic<int> method{-1};
+    // Writing, by whoever writes (one at a time, in order).
+    bool dropped = false;  // nothing could be read: no entry at all
+    bool opened = false;
+    bool writeOk = true;
+    bool overflow = false;
+    uLong crc = 0;
+    uint64_t total = 0;
+    uint64_t compressed = 0;
+};
+
+// What one worker (or the caller, without workers) holds while it compresses a piece.
+struct Worker {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    std::vector<unsigned char> in;
+    std::vector<unsigned char> out;
+    std::vector<unsigned char> scratch = std::vector<unsigned char>(64 * 1024);
+    Worker() = default;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() {
+        if (compressor) libdeflate_free_compressor(compressor);
+    }
+};
+
+struct ArchiveWriter::Pipeline {
+    zipFile zip = nullptr;
+    unsigned width = 1;
+
+    std::mutex mutex;  // the queue, the reading of sources, the results
+    std::condition_variable work;      // a piece can be taken, or the workers are to stop
+    std::condition_variable progress;  // an entry was finished
+    std::deque<std::unique_ptr<Entry>> queue;  // queued, not yet finished, in order
+    size_t reading = 0;         // index in queue of the first entry not read to its end
+    uint64_t nextId = 0;        // of the next entry queued
+    uint64_t finished = 0;      // entries with an id below this are finished
+    uint64_t nextSequence = 0;  // of the next piece taken
+    std::map<uint64_t, std::string> failures;  // failed entries' ids and sources
+    bool stopping = false;
+
+    std::mutex writing;  // the archive
+    std::condition_variable turn;
+    uint64_t written = 0;  // pieces with a sequence number below this are written
+
+    // The workers are the writer's own (not the Os's): they live exactly as long as the
+    // archive is open, whatever Os is in force meanwhile.
+    std::vector<std::thread> threads;
+    Worker inlineWorker;  // without threads the caller does the work
+
+    struct Piece {
+        Entry* entry = nullptr;
+        uint64_t sequence = 0;
+        bool first = false;
+        bool last = false;
+        bool deflated = false;  // out holds the piece deflated
+        uint32_t crc = 0;
+    };
+
+    // Takes the next piece and reads it into worker.in; false when there is none.
+    bool Take(Worker& worker, Piece& piece) {
+        if (reading >= queue.size()) return false;
+        Entry& e = *queue[reading];
+        piece.entry = &e;
+        piece.sequence = nextSequence++;
+        piece.first = e.piecesTaken++ == 0;
+        worker.in.resize(kPieceSize);
+        size_t have = 0;
+        bool end = false;
+        while (have < kPieceSize) {
+            int64_t got;
+            if (e.file) {
+                got = e.file->Read(worker.in.data() + have, static_cast<int64_t>(kPieceSize - have));
+            } else {
+                got = static_cast<int64_t>(std::min<uint64_t>(e.memoryLeft, kPieceSize - have));
+                std::memcpy(worker.in.data() + have, e.memory, static_cast<size_t>(got));
+                e.memory += got;
+                e.memoryLeft -= static_cast<uint64_t>(got);
+            }
+            if (got < 0) e.readFailed = true;
+            if (got <= 0) {
+                end = true;
+                break;
+            }
+            have += static_cast<size_t>(got);
+        }
+        worker.in.resize(have);
+        piece.last = end;
+        if (end) {
+            e.readDone = true;
+            ++reading;
+        }
+        return true;
+    }
+
+    void Compress(Worker& worker, Piece& piece) {
+        Entry& e = *piece.entry;
+        piece.crc = libdeflate_crc32(0, worker.in.data(), worker.in.size());
+        piece.deflated = false;
+        if (e.method.load() == 0) return;  // stored: the bytes go in as they are
+        if (piece.last && !piece.first && worker.in.empty()) {
+            worker.out.assign(kFinalBlock, kFinalBlock + sizeof kFinalBlock);
+            piece.deflated = true;
+            return;
+        }
+        bool ok = false;
+        if (worker.compressor) {
+            worker.out.resize(libdeflate_deflate_compress_bound(worker.compressor, worker.in.size()));
+            const size_t size = libdeflate_deflate_compress(worker.compressor, worker.in.data(), worker.in.size(),
+                                                            worker.out.data(), worker.out.size());
+            worker.out.resize(size);
+            ok = size > 0 && (piece.last || ReopenStream(worker.out, worker.in, piece.crc, worker.scratch));
+        }
+        if (!ok) {
+            ok = DeflateOpen(worker.in, worker.out);
+            if (ok && piece.last) worker.out.insert(worker.out.end(), kFinalBlock, kFinalBlock + sizeof kFinalBlock);
+        }
+        piece.deflated = ok;
+        // Data that does not shrink is stored: the first piece decides for the whole entry.
+        if (piece.first) e.method.store(ok && worker.out.size() < worker.in.size() ? Z_DEFLATED : 0);
+    }
+
+    // Writes the piece into the archive; its turn has come.
+    void Write(Worker& worker, const Piece& piece) {
+        Entry& e = *piece.entry;
+        if (piece.first) {
+            // A source that could not be read at all leaves no entry behind.
+            if (e.readFailed && worker.in.empty()) {
+                e.dropped = true;
+                return;
+            }
+            zip_fileinfo info{};
+            info.tmz_date = ToZipTime(e.time);
+            info.external_fa = kArchiveAttribute;
+            const int method = e.method.load() == Z_DEFLATED ? Z_DEFLATED : 0;
+            e.method.store(method);
+            e.opened = zipOpenNewFileInZip2_64(zip, e.stored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                               method == Z_DEFLATED ? kDeflateLevel : 0, 1, e.zip64) == ZIP_OK;
+            e.writeOk = e.opened;
+            e.crc = piece.crc;
+        } else if (!e.opened || e.dropped) {
+            return;
+        } else {
+            e.crc = crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(worker.in.size()));
+        }
+        if (e.writeOk && !e.overflow) {
+            const bool raw = e.method.load() == 0;
+            if (!raw && !piece.deflated) e.writeOk = false;
+            const std::vector<unsigned char>& data = raw ? worker.in : worker.out;
+            if (e.writeOk && !data.empty()) {
+                e.writeOk = zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+            }
+            e.total += worker.in.size();
+            e.compressed += data.size();
+            // A source that grew past what its size promised: without the extension the sizes
+            // would wrap, so the entry is ended here and spoilt.
+            if (!e.zip64 && NeedsZip64(e.total > e.compressed ? e.total : e.compressed)) {
+                e.overflow = true;
+                if (!raw && !piece.last && e.writeOk) {
+                    e.writeOk = zipWriteInFileInZip(zip, kFinalBlock, sizeof kFinalBlock) == ZIP_OK;
+                }
+            }
+        }
+    }
+
+    // Closes the entry after its last piece.
+    bool Finish(Entry& e) {
+        if (e.dropped || !e.opened) return false;
+        const bool whole = !e.readFailed && !e.overflow;
+        const uLong recorded = whole ? e.crc : ~e.crc;
+        const bool closed = zipCloseFileInZipRaw64(zip, e.total, recorded) == ZIP_OK;
+        return whole && e.writeOk && closed;
+    }
+
+    // One piece taken, compressed and written. False when there was none to take (and wait is
+    // false, or the workers are to stop).
+    bool Step(Worker& worker, bool wait) {
+        Piece piece;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (wait) work.wait(lock, [&] { return stopping || reading < queue.size(); });
+            if (!Take(worker, piece)) return false;
+        }
+        Compress(worker, piece);
+        {
+            std::unique_lock<std::mutex> lock(writing);
+            turn.wait(lock, [&] { return written == piece.sequence; });
+            Write(worker, piece);
+            if (piece.last) {
+                Entry& e = *piece.entry;
+                const bool ok = Finish(e);
+                std::lock_guard<std::mutex> queueLock(mutex);
+                if (!ok) failures.emplace(e.id, e.source);
+                // Entries end in the order they were queued: this one is the first.
+                queue.pop_front();
+                --reading;
+                ++finished;
+                progress.notify_all();
+                work.notify_all();
+            }
+            ++written;
+        }
+        turn.notify_all();
+        return true;
+    }
+
+    void Run() {
+        Worker worker;
+        while (Step(worker, true)) {
+        }
+    }
+
+    // Starts one more worker while there are fewer than width; without any, the callers do
+    // the work themselves as they wait.
+    void Grow() {
+        if (threads.size() >= width) return;
+        try {
+            threads.emplace_back([this] { Run(); });
+        } catch (...) {
+            // No thread to be had.
+        }
+    }
+
+    // Waits (or, without workers, works) until fewer than limit entries are queued.
+    void WaitBelow(size_t limit) {
+        if (threads.empty()) {
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (queue.size() < limit) return;
+                }
+                if (!Step(inlineWorker, false)) return;
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        progress.wait(lock, [&] { return queue.size() < limit; });
+    }
+
+    // Waits until entry id is finished; answers whether it was stored. The failure of an entry
+    // whose caller waits for it alone is that caller's to tell (forget), not Drain's.
+    bool WaitFor(uint64_t id, bool forget) {
+        if (threads.empty()) {
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (finished > id) break;
+                }
+                if (!Step(inlineWorker, false)) break;
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        progress.wait(lock, [&] { return finished > id; });
+        return forget ? failures.erase(id) == 0 : failures.count(id) == 0;
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        work.notify_all();
+        for (std::thread& thread : threads) thread.join();
+        threads.clear();
+    }
+};
+
+ArchiveWriter::ArchiveWriter() = default;
+
+ArchiveWriter::~ArchiveWriter() { Close(); }
 
 bool ArchiveWriter::Create(const std::string& path) {
     // A writer still open on another archive finishes that one first, so neither leaks.
@@ -242,35 +448,113 @@ bool ArchiveWriter::Create(const std::string& path) {
     zipFile zip = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
     handle = zip;
     isOpen = zip != nullptr;
+    failedSource.clear();
+    if (isOpen) {
+        pipeline = std::make_unique<Pipeline>();
+        pipeline->zip = zip;
+        const unsigned cores = std::thread::hardware_concurrency();
+        pipeline->width = cores == 0 ? 1 : (cores > kMaxWorkers ? kMaxWorkers : cores);
+    }
     return isOpen;
 }
 
 bool ArchiveWriter::Close() {
     if (!isOpen) return false;
+    const bool drained = Drain();
+    pipeline->Stop();
+    pipeline.reset();
     bool closed = zipClose(static_cast<zipFile>(handle), nullptr) == ZIP_OK;
     isOpen = false;
     handle = nullptr;
-    return closed;
+    return closed && drained;
 }
 
-bool ArchiveWriter::AddFile(const std::string& sourcePath, const std::string& entryName) {
-    if (!isOpen) return false;
+namespace {
+
+std::unique_ptr<Entry> NewEntry(const std::string& entryName, const std::string& source, const os::FileTime& time,
+                                uint64_t sizeHint) {
+    auto e = std::make_unique<Entry>();
+    e->stored = entryName;
+    for (char& c : e->stored) {
+        if (c == '\\') c = '/';
+    }
+    e->source = source;
+    e->time = time;
+    e->zip64 = NeedsZip64(sizeHint) ? 1 : 0;
+    return e;
+}
+
+}  // namespace
+
+bool ArchiveWriter::QueueFile(const std::string& sourcePath, const std::string& entryName) {
+    if (!isOpen || !UsableName(entryName)) return false;
     os::Os& sys = Sys();
     auto file = sys.Open(sourcePath, os::OpenMode::Read);
     if (!file) return false;
     os::FileTime time;
     if (!sys.GetModifiedTime(sourcePath, time)) time = LocalTimeNow();
-    int64_t size = file->Size();
-    FileSource source(*file);
-    return AddEntry(sys, static_cast<zipFile>(handle), entryName, time,
-                    size > 0 ? static_cast<uint64_t>(size) : 0, source);
+    const int64_t size = file->Size();
+    auto e = NewEntry(entryName, sourcePath, time, size > 0 ? static_cast<uint64_t>(size) : 0);
+    e->file = std::move(file);
+
+    Pipeline& p = *pipeline;
+    p.WaitBelow(kMaxQueued);
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        e->id = p.nextId++;
+        p.queue.push_back(std::move(e));
+    }
+    p.work.notify_one();
+    // Workers are started as the work comes; without any, the caller does the work as it waits.
+    p.Grow();
+    if (p.threads.empty()) p.WaitBelow(2);
+    return true;
+}
+
+bool ArchiveWriter::Drain() {
+    if (!isOpen) return true;  // nothing was queued
+    Pipeline& p = *pipeline;
+    uint64_t last = 0;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        last = p.nextId;
+    }
+    if (last > 0) p.WaitFor(last - 1, false);
+    std::lock_guard<std::mutex> lock(p.mutex);
+    const bool all = p.failures.empty();
+    if (!all && failedSource.empty()) failedSource = p.failures.begin()->second;
+    p.failures.clear();
+    return all;
+}
+
+bool ArchiveWriter::AddFile(const std::string& sourcePath, const std::string& entryName) {
+    if (!QueueFile(sourcePath, entryName)) return false;
+    Pipeline& p = *pipeline;
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        id = p.nextId - 1;
+    }
+    return p.WaitFor(id, true);
 }
 
 bool ArchiveWriter::AddMemory(const std::string& entryName, const void* data, int64_t length) {
-    if (!isOpen || !data || length <= 0) return false;
-    MemorySource source(data, static_cast<uint64_t>(length));
-    return AddEntry(Sys(), static_cast<zipFile>(handle), entryName, LocalTimeNow(),
-                    static_cast<uint64_t>(length), source);
+    if (!isOpen || !data || length <= 0 || !UsableName(entryName)) return false;
+    auto e = NewEntry(entryName, entryName, LocalTimeNow(), static_cast<uint64_t>(length));
+    e->memory = static_cast<const unsigned char*>(data);
+    e->memoryLeft = static_cast<uint64_t>(length);
+    Pipeline& p = *pipeline;
+    p.WaitBelow(kMaxQueued);
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        id = e->id = p.nextId++;
+        p.queue.push_back(std::move(e));
+    }
+    p.work.notify_one();
+    p.Grow();
+    // The caller's bytes are read until the entry is written.
+    return p.WaitFor(id, true);
 }
 
 }  // namespace package

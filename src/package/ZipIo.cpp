@@ -15,7 +15,12 @@ struct Stream {
     std::unique_ptr<os::File> file;
     bool failed = false;
     bool writing = false;
+    int64_t unflushed = 0;  // bytes written since the disk was last asked to start on them
 };
+
+// An archive is handed to the disk as it grows, so that the flush at its close finds most of
+// it written already.
+constexpr int64_t kStartFlushBytes = 8 * 1024 * 1024;
 
 voidpf ZCALLBACK OpenStream(voidpf sys, const void* filename, int mode) {
     if (!filename) return nullptr;
@@ -52,6 +57,11 @@ uLong ZCALLBACK WriteStream(voidpf, voidpf opaque, const void* data, uLong size)
     if (!stream->file->Write(data, static_cast<int64_t>(size))) {
         stream->failed = true;
         return 0;
+    }
+    stream->unflushed += static_cast<int64_t>(size);
+    if (stream->unflushed >= kStartFlushBytes) {
+        stream->file->StartFlush();
+        stream->unflushed = 0;
     }
     return size;
 }

@@ -51,6 +51,22 @@ std::vector<std::string> ReadByMinizip(const std::string& archive) {
     return entries;
 }
 
+// The compression method of every entry, as minizip reads the central directory.
+std::vector<int> Methods(const std::string& archive) {
+    std::vector<int> methods;
+    zlib_filefunc64_def io = package::detail::OsFileFunctions(os::Current());
+    unzFile zip = unzOpen2_64(archive.c_str(), &io);
+    if (!zip) return methods;
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
+            methods.push_back(static_cast<int>(info.compression_method));
+        }
+    }
+    unzClose(zip);
+    return methods;
+}
+
 class ArchiveWriterTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -172,10 +188,11 @@ TEST_F(ArchiveWriterTest, CreateReplacesAnExistingFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
 }
 
-// More than one piece of the writer and the reader each; and the archive must be one that an
-// ordinary ZIP reader (minizip with its own checksum test) accepts too.
+// More than one piece of the writer, and more than the reader inflates in one go; and the
+// archive must be one that an ordinary ZIP reader (minizip with its own checksum test) accepts
+// too.
 TEST_F(ArchiveWriterTest, LargeEntriesRoundTripAndReadAnywhere) {
-    const std::string data = VariedData(1500 * 1024 + 7);
+    const std::string data = VariedData(9 * 1024 * 1024 + 7);
     WriteFile(dir.Join("big.bin"), data);
     ASSERT_TRUE(writer.Create(archive));
     ASSERT_TRUE(writer.AddFile(dir.Join("big.bin"), "data\\big.bin"));
@@ -187,6 +204,84 @@ TEST_F(ArchiveWriterTest, LargeEntriesRoundTripAndReadAnywhere) {
     reader.Close();
 
     EXPECT_EQ(ReadByMinizip(archive), (std::vector<std::string>{data, data}));
+}
+
+// Bytes that no compressor shrinks.
+std::string RandomBytes(size_t size, uint32_t seed) {
+    std::string data(size, '\0');
+    uint64_t state = seed;
+    for (char& c : data) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        c = static_cast<char>(state >> 56);
+    }
+    return data;
+}
+
+// Entries are compressed in pieces that must join into one deflate stream, and data that does
+// not shrink is stored: every mix of the two, at and around the sizes where pieces meet, reads
+// back whole through this reader and through minizip.
+TEST_F(ArchiveWriterTest, DataOfEveryKindAndSizeReadsBackWhole) {
+    const size_t mib = 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"one byte", "x"},
+        {"empty", ""},
+        {"text of 4 MiB", VariedData(4 * mib)},
+        {"text of 4 MiB and 1", VariedData(4 * mib + 1)},
+        {"text of 6 MiB less 1", VariedData(6 * mib - 1)},
+        {"noise of 5 MiB", RandomBytes(5 * mib, 1)},
+        {"noise then text", RandomBytes(3 * mib, 2) + VariedData(3 * mib)},
+        {"text then noise", VariedData(3 * mib) + RandomBytes(3 * mib, 3)},
+        {"runs", std::string(3 * mib, 'a') + std::string(2 * mib, '\0')},
+    };
+    ASSERT_TRUE(writer.Create(archive));
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        WriteFile(dir.Join(c.name), c.data);
+        ASSERT_TRUE(writer.QueueFile(dir.Join(c.name), c.name)) << c.name;
+        expected.push_back(c.data);
+    }
+    EXPECT_TRUE(writer.Drain());
+    Reopen();
+    for (const Case& c : cases) EXPECT_TRUE(Memory(c.name) == c.data) << c.name;
+    reader.Close();
+    EXPECT_TRUE(ReadByMinizip(archive) == expected);
+    // What does not shrink is stored as it is (method 0), the rest deflated (method 8).
+    EXPECT_EQ(Methods(archive), (std::vector<int>{0, 0, 8, 8, 8, 0, 0, 8, 8}));
+}
+
+// Files handed over without waiting: each entry holds the file as it was when it was queued
+// (the install replaces it right after), the entries keep their order, and a file that fails
+// half-way is told by Drain, by name, while the others are stored whole.
+TEST_F(ArchiveWriterTest, QueuedFilesKeepTheirOrderAndTheirFirstState) {
+    WriteFile(dir.Join("first.txt"), "as queued");
+    WriteFile(dir.Join("source.bin"), VariedData(700 * 1024));
+    WriteFile(dir.Join("last.txt"), "last");
+    WriteFile(dir.Join("new.txt"), "replaced afterwards");
+    ASSERT_TRUE(writer.Create(archive));
+    {
+        // The first read of the source succeeds, every later one fails.
+        testing_support::FaultOs faulty(os::Native());
+        faulty.FailEnding(testing_support::kRead, "source.bin", 2);
+        os::OsOverride in(faulty);
+        ASSERT_TRUE(writer.QueueFile(dir.Join("first.txt"), "first.txt"));
+        // POSIX replaces a file that is being read; Windows refuses to while the writer holds
+        // it open. Either way the entry holds what was queued.
+        os::Current().MoveReplace(dir.Join("new.txt"), dir.Join("first.txt"));
+        ASSERT_TRUE(writer.QueueFile(dir.Join("source.bin"), "source.bin"));
+        ASSERT_TRUE(writer.QueueFile(dir.Join("last.txt"), "last.txt"));
+        EXPECT_FALSE(writer.QueueFile(dir.Join("missing.txt"), "missing.txt"));
+        EXPECT_FALSE(writer.Drain());
+        EXPECT_EQ(writer.FailedSource(), dir.Join("source.bin"));
+        EXPECT_TRUE(writer.Drain()) << "told once";
+    }
+    Reopen();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"first.txt", "source.bin", "last.txt"}));
+    EXPECT_EQ(Memory("first.txt"), "as queued");
+    EXPECT_EQ(Memory("source.bin"), "<false>");
+    EXPECT_EQ(Memory("last.txt"), "last");
 }
 
 // The real backend, except that files whose path ends with ".huge" claim to be declared bytes
