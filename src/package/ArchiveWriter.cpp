@@ -89,12 +89,12 @@ bool UsableName(const std::string& entryName) {
 
 // Deflates a piece with zlib, leaving the stream open on a byte boundary: the way back when
 // libdeflate's output cannot be reopened.
-bool DeflateOpen(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
+bool DeflateOpen(const unsigned char* in, size_t size, std::vector<unsigned char>& out) {
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    out.resize(deflateBound(&stream, static_cast<uLong>(in.size())) + 16);
-    stream.next_in = const_cast<unsigned char*>(in.data());
-    stream.avail_in = static_cast<uInt>(in.size());
+    out.resize(deflateBound(&stream, static_cast<uLong>(size)) + 16);
+    stream.next_in = const_cast<unsigned char*>(in);
+    stream.avail_in = static_cast<uInt>(size);
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
     const int result = deflate(&stream, Z_SYNC_FLUSH);
@@ -104,18 +104,18 @@ bool DeflateOpen(const std::vector<unsigned char>& in, std::vector<unsigned char
     return ok;
 }
 
-// Turns out, a whole deflate stream made of in (whose checksum is crc), into one that stays
+// Turns out, a whole deflate stream of size bytes (whose checksum is crc), into one that stays
 // open: the last block no longer marked as the last, then an empty stored block, so that the
 // stream ends on a byte boundary. The stream is decoded to find its blocks; false, changing
-// nothing, unless it gives back exactly in.
-bool ReopenStream(std::vector<unsigned char>& out, const std::vector<unsigned char>& in, uint32_t crc,
-                  std::vector<unsigned char>& scratch) {
+// nothing, unless it gives back exactly those bytes.
+bool ReopenStream(std::vector<unsigned char>& out, size_t size, uint32_t crc, std::vector<unsigned char>& scratch) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
     stream.next_in = out.data();
     stream.avail_in = static_cast<uInt>(out.size());
     uint64_t boundary = 0;  // bit after the last block boundary seen
-    uint64_t end = 0;
+    uint64_t header = 0;    // where the last block starts
+    uint64_t end = 0;       // and where it ends
     uint32_t check = libdeflate_crc32(0, nullptr, 0);
     uint64_t total = 0;
     bool ended = false;
@@ -128,20 +128,23 @@ bool ReopenStream(std::vector<unsigned char>& out, const std::vector<unsigned ch
         total += produced;
         if (result != Z_OK && result != Z_STREAM_END) break;
         const uint64_t at = static_cast<uint64_t>(stream.total_in) * 8 - static_cast<uint64_t>(stream.data_type & 7);
-        if (result == Z_STREAM_END) {
-            end = at;
-            ended = true;
-            break;
+        // At a block boundary (all of the block's data written out) the next block's header
+        // starts; after the last block (64: it was the last) the stream ends there.
+        if (stream.data_type & 128) {
+            if (stream.data_type & 64) {
+                header = boundary;
+                end = at;
+                ended = true;
+            } else {
+                boundary = at;
+            }
         }
-        // At a block boundary (all of the block's data written out): the next block's header
-        // starts here.
-        if (stream.data_type & 128) boundary = at;
+        if (result == Z_STREAM_END) break;
         if (produced == 0 && stream.avail_in == 0 && !(stream.data_type & 128)) break;
     }
     inflateEnd(&stream);
-    if (!ended || total != in.size() || check != crc) return false;
-    // The last block starts at the last boundary before the end; its first bit says "last".
-    const uint64_t header = boundary;
+    if (!ended || total != size || check != crc) return false;
+    // The first bit of the last block's header says "last".
     if (header >= end || !((out[header / 8] >> (header % 8)) & 1)) return false;
     out[header / 8] = static_cast<unsigned char>(out[header / 8] & ~(1u << (header % 8)));
     // A stored block header (three zero bits) after the end, then up to the byte boundary,
@@ -186,7 +189,8 @@ struct Entry {
 // What one worker (or the caller, without workers) holds while it compresses a piece.
 struct Worker {
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
-    std::vector<unsigned char> in;
+    std::unique_ptr<unsigned char[]> in;
+    size_t inSize = 0;
     std::vector<unsigned char> out;
     std::vector<unsigned char> scratch = std::vector<unsigned char>(64 * 1024);
     Worker() = default;
@@ -237,16 +241,17 @@ struct ArchiveWriter::Pipeline {
         piece.entry = &e;
         piece.sequence = nextSequence++;
         piece.first = e.piecesTaken++ == 0;
-        worker.in.resize(kPieceSize);
+        // Allocated once and never cleared: only the bytes read count (inSize).
+        if (!worker.in) worker.in.reset(new unsigned char[kPieceSize]);
         size_t have = 0;
         bool end = false;
         while (have < kPieceSize) {
             int64_t got;
             if (e.file) {
-                got = e.file->Read(worker.in.data() + have, static_cast<int64_t>(kPieceSize - have));
+                got = e.file->Read(worker.in.get() + have, static_cast<int64_t>(kPieceSize - have));
             } else {
                 got = static_cast<int64_t>(std::min<uint64_t>(e.memoryLeft, kPieceSize - have));
-                std::memcpy(worker.in.data() + have, e.memory, static_cast<size_t>(got));
+                std::memcpy(worker.in.get() + have, e.memory, static_cast<size_t>(got));
                 e.memory += got;
                 e.memoryLeft -= static_cast<uint64_t>(got);
             }
@@ -257,7 +262,7 @@ struct ArchiveWriter::Pipeline {
             }
             have += static_cast<size_t>(got);
         }
-        worker.in.resize(have);
+        worker.inSize = have;
         piece.last = end;
         if (end) {
             e.readDone = true;
@@ -268,29 +273,29 @@ struct ArchiveWriter::Pipeline {
 
     void Compress(Worker& worker, Piece& piece) {
         Entry& e = *piece.entry;
-        piece.crc = libdeflate_crc32(0, worker.in.data(), worker.in.size());
+        piece.crc = libdeflate_crc32(0, worker.in.get(), worker.inSize);
         piece.deflated = false;
         if (e.method.load() == 0) return;  // stored: the bytes go in as they are
-        if (piece.last && !piece.first && worker.in.empty()) {
+        if (piece.last && !piece.first && worker.inSize == 0) {
             worker.out.assign(kFinalBlock, kFinalBlock + sizeof kFinalBlock);
             piece.deflated = true;
             return;
         }
         bool ok = false;
         if (worker.compressor) {
-            worker.out.resize(libdeflate_deflate_compress_bound(worker.compressor, worker.in.size()));
-            const size_t size = libdeflate_deflate_compress(worker.compressor, worker.in.data(), worker.in.size(),
+            worker.out.resize(libdeflate_deflate_compress_bound(worker.compressor, worker.inSize));
+            const size_t size = libdeflate_deflate_compress(worker.compressor, worker.in.get(), worker.inSize,
                                                             worker.out.data(), worker.out.size());
             worker.out.resize(size);
-            ok = size > 0 && (piece.last || ReopenStream(worker.out, worker.in, piece.crc, worker.scratch));
+            ok = size > 0 && (piece.last || ReopenStream(worker.out, worker.inSize, piece.crc, worker.scratch));
         }
         if (!ok) {
-            ok = DeflateOpen(worker.in, worker.out);
+            ok = DeflateOpen(worker.in.get(), worker.inSize, worker.out);
             if (ok && piece.last) worker.out.insert(worker.out.end(), kFinalBlock, kFinalBlock + sizeof kFinalBlock);
         }
         piece.deflated = ok;
         // Data that does not shrink is stored: the first piece decides for the whole entry.
-        if (piece.first) e.method.store(ok && worker.out.size() < worker.in.size() ? Z_DEFLATED : 0);
+        if (piece.first) e.method.store(ok && worker.out.size() < worker.inSize ? Z_DEFLATED : 0);
     }
 
     // Writes the piece into the archive; its turn has come.
@@ -298,7 +303,7 @@ struct ArchiveWriter::Pipeline {
         Entry& e = *piece.entry;
         if (piece.first) {
             // A source that could not be read at all leaves no entry behind.
-            if (e.readFailed && worker.in.empty()) {
+            if (e.readFailed && worker.inSize == 0) {
                 e.dropped = true;
                 return;
             }
@@ -314,17 +319,18 @@ struct ArchiveWriter::Pipeline {
         } else if (!e.opened || e.dropped) {
             return;
         } else {
-            e.crc = crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(worker.in.size()));
+            e.crc = crc32_combine(e.crc, piece.crc, static_cast<z_off_t>(worker.inSize));
         }
         if (e.writeOk && !e.overflow) {
             const bool raw = e.method.load() == 0;
             if (!raw && !piece.deflated) e.writeOk = false;
-            const std::vector<unsigned char>& data = raw ? worker.in : worker.out;
-            if (e.writeOk && !data.empty()) {
-                e.writeOk = zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+            const unsigned char* data = raw ? worker.in.get() : worker.out.data();
+            const size_t length = raw ? worker.inSize : worker.out.size();
+            if (e.writeOk && length > 0) {
+                e.writeOk = zipWriteInFileInZip(zip, data, static_cast<unsigned>(length)) == ZIP_OK;
             }
-            e.total += worker.in.size();
-            e.compressed += data.size();
+            e.total += worker.inSize;
+            e.compressed += length;
             // A source that grew past what its size promised: without the extension the sizes
             // would wrap, so the entry is ended here and spoilt.
             if (!e.zip64 && NeedsZip64(e.total > e.compressed ? e.total : e.compressed)) {
@@ -383,14 +389,15 @@ struct ArchiveWriter::Pipeline {
         }
     }
 
-    // Starts one more worker while there are fewer than width; without any, the callers do
-    // the work themselves as they wait.
+    // Starts the workers once there is work (one entry may give work to all of them); without
+    // any, the callers do the work themselves as they wait.
     void Grow() {
-        if (threads.size() >= width) return;
-        try {
-            threads.emplace_back([this] { Run(); });
-        } catch (...) {
-            // No thread to be had.
+        while (threads.size() < width) {
+            try {
+                threads.emplace_back([this] { Run(); });
+            } catch (...) {
+                return;  // no thread to be had
+            }
         }
     }
 
