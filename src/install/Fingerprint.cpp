@@ -92,8 +92,15 @@ std::vector<std::string> Listed(os::Os& sys, const platform::Settings& settings,
 
 }  // namespace
 
+bool FileAfter::Hash(os::Os& sys) {
+    if (source.empty()) return true;
+    if (!os::HashFile(sys, source, size, sha256)) return false;
+    source.clear();
+    return true;
+}
+
 bool StageUpdatedFingerprints(os::Os& sys, const platform::Settings& settings,
-                              const std::map<std::string, FileAfter>& files, const std::string& except) {
+                              std::map<std::string, FileAfter>& files, const std::string& except) {
     bool all = true;
     for (const std::string& backup : Listed(sys, settings, false)) {
         if (common::EqualsNoCase(backup, except)) continue;
@@ -110,6 +117,7 @@ bool StageUpdatedFingerprints(os::Os& sys, const platform::Settings& settings,
             }
             changed = true;
             if (it->second.deleted) continue;  // gone with this operation: nothing left to check
+            if (!it->second.Hash(sys)) return false;
             f.size = it->second.size;
             f.sha256 = it->second.sha256;
             kept.push_back(std::move(f));

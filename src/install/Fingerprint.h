@@ -49,17 +49,21 @@ FingerprintRead ReadFingerprint(os::Os& sys, const platform::Settings& settings,
 // Written to the scratch name and flushed; false when it could not be.
 bool StageFingerprint(os::Os& sys, const platform::Settings& settings, const Fingerprint& fingerprint);
 
-// One game file as an operation leaves it: its size and digest, or deleted.
+// One game file as an operation leaves it: its size and digest, or deleted. The digest may be
+// left to be taken from source (the staged file) only when a fingerprint needs it.
 struct FileAfter {
     bool deleted = false;
     int64_t size = 0;
     std::string sha256;
+    std::string source;  // not yet hashed when not empty
+    // Takes the digest from source if it is not there yet; false when it could not be read.
+    bool Hash(os::Os& sys);
 };
 // Stages every fingerprint other than that of except (a backup archive's name) that lists one
 // of files (keyed by StagingOs::PathKey of the full path) with the state the operation leaves
-// it in; false when one could not be written.
+// it in; false when one could not be written (or a file it lists could not be read).
 bool StageUpdatedFingerprints(os::Os& sys, const platform::Settings& settings,
-                              const std::map<std::string, FileAfter>& files, const std::string& except);
+                              std::map<std::string, FileAfter>& files, const std::string& except);
 // Moves every staged fingerprint into place; false when one could not be moved yet.
 bool CommitFingerprints(os::Os& sys, const platform::Settings& settings);
 // Deletes every staged fingerprint; false when one could not be deleted.

@@ -163,7 +163,8 @@ void Operation::NoteInstall() {
 }
 
 bool Operation::StageFingerprints(const std::vector<StagedChange>& changes) {
-    // Every staged file is read once for its digest.
+    // Every staged file is read at most once for its digest: each that an install leaves, and
+    // of those a removal leaves, the ones another package's fingerprint lists.
     std::map<std::string, FileAfter> after;
     Fingerprint own;
     own.backup = journal.installed.backup;
@@ -174,7 +175,9 @@ bool Operation::StageFingerprints(const std::vector<StagedChange>& changes) {
         FileAfter& state = after[StagingOs::PathKey(c.target)];
         state.deleted = c.scratch.empty();
         if (state.deleted) continue;  // nothing of it is left to check
-        if (!os::HashFile(sys, c.scratch, state.size, state.sha256)) return false;
+        state.source = c.scratch;
+        if (journal.removal) continue;  // its own fingerprint goes at the commit
+        if (!state.Hash(sys)) return false;
         // Named as the game folder spells it (scripts name files in lower case).
         std::string rel = c.target.substr(prefix.size());
         if (DiskNames::Resolved found; names.Resolve(journal.gameFolder, rel, found)) rel = found.onDisk;
