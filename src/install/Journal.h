@@ -12,7 +12,8 @@
 //      (a scratch file "~osp...new" in the patch folder); its slots are claimed.
 //   4. The steps run through the staging layer (StagingOs.h): every file they change or create
 //      is written as a scratch file beside its target; no game file changes.
-//   5. The backup archive is closed; every staged file and the archive are flushed to disk. The
+//   5. The backup archive is closed; every staged file and the archive are flushed to disk
+//      (the staged files together, one flush per file system where the system has one). The
 //      fingerprints of what the operation leaves (Fingerprint.h: the install's own, and those of
 //      other packages whose files it changes again) are written under scratch names
 //      ("~osp-<stem>.fingerprint.new" in the settings folder) and flushed.
