@@ -60,6 +60,15 @@ public:
         return found.empty() ? nullptr : found.front();
     }
 
+    // One step of the walk: the menu command that opens the dialog titled title, its
+    // screenshot, and the dialog closed again.
+    void MenuDialog(HWND main, const std::string& step, UINT command, const std::string& title,
+                    const std::string& name) {
+        Step(step);
+        SendMessageA(main, WM_COMMAND, command, 0);
+        ShootAndClose(title, name);
+    }
+
     // The dialog titled title, which the step before opened: its screenshot, then it is closed.
     // A dialog that did not open fails the walk.
     void ShootAndClose(const std::string& title, const std::string& name) {
@@ -125,9 +134,8 @@ int DriveWindow(const std::string& shots) {
     SendMessageA(main, WM_COMMAND, IDM_ENTRY_PLAN, 0);
     walk.ShootAndClose("What will change", "05-what-will-change");
 
-    walk.Step("File > Installed patches");
-    SendMessageA(main, WM_COMMAND, IDM_INSTALLED, 0);
-    walk.ShootAndClose("Installed patches", "06-installed-patches");
+    walk.MenuDialog(main, "File > Installed patches", IDM_INSTALLED,
+                    "Installed patches", "06-installed-patches");
 
     walk.Step("View Patch Readme of \"Tie Hunter\"");
     ui::automation::FocusRow(main, "Tie Hunter");
@@ -137,16 +145,13 @@ int DriveWindow(const std::string& shots) {
     walk.DoubleClick("Tie Hunter", "Ready to install");
     walk.Shot("08-ship-removed", main);
 
-    walk.Step("File > History");
-    SendMessageA(main, WM_COMMAND, IDM_HISTORY, 0);
-    walk.ShootAndClose("History", "09-history");
+    walk.MenuDialog(main, "File > History", IDM_HISTORY,
+                    "History", "09-history");
 
-    walk.Step("Help > About");
-    SendMessageA(main, WM_COMMAND, IDM_ABOUT, 0);
-    walk.ShootAndClose("About", "10-about");
-    walk.Step("File > Preferences");
-    SendMessageA(main, WM_COMMAND, IDM_PREFERENCES, 0);
-    walk.ShootAndClose("Directories", "11-directories");
+    walk.MenuDialog(main, "Help > About", IDM_ABOUT,
+                    "About", "10-about");
+    walk.MenuDialog(main, "File > Preferences", IDM_PREFERENCES,
+                    "Directories", "11-directories");
 
     // The base goes again too, so the demo can be run once more on the same data.
     walk.Step("tab Ship Patches");
