@@ -2,6 +2,7 @@
 // fake user folders and a fake registry in front of the real backend, and file helpers.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -25,11 +26,19 @@ private:
     std::string path;
 };
 
-// User folders below a temporary folder and, unless a test asks for the real one, a
-// registry held in memory.
+// User folders below a temporary folder, unless a test asks for the real one a registry held
+// in memory, and a clock that moves when the engine waits: the engine's progress cycles of at
+// least 100 ms (while a worker saves a file) pass at once, and a wait still gives the worker
+// the processor for a millisecond. The engine sees every cycle last as long as it asked.
 class TestOs : public os::ForwardingOs {
 public:
     TestOs();
+
+    uint32_t TickCount() override { return clock; }
+    void Sleep(uint32_t milliseconds) override {
+        clock += milliseconds;
+        target.Sleep(milliseconds < 1 ? milliseconds : 1);
+    }
 
     std::string AppDataFolder() override { return appData; }
     std::string DocumentsFolder() override { return documents; }
@@ -47,6 +56,7 @@ public:
 
 private:
     std::map<std::string, std::string> registry;
+    std::atomic<uint32_t> clock{0};
 };
 
 // Whole files through the OS layer; Read answers "<missing>" for a file that cannot be read,
