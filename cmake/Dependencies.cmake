@@ -43,14 +43,16 @@ else()
   target_link_libraries(libdeflate INTERFACE PkgConfig::LIBDEFLATE)
 endif()
 
-if(OSP_TESTS)
-  # GoogleTest from Debian's source package builds for the host and for mingw alike.
+if(OSP_TESTS AND NOT CMAKE_CROSSCOMPILING)
+  # GoogleTest as Debian's libgtest-dev builds it for the host.
+  find_package(GTest REQUIRED)
+elseif(OSP_TESTS)
+  # For Windows, GoogleTest from Debian's source package, with no more optimisation than the
+  # tests need.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)  # no test uses it; it would only cost build time
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  if(TARGET gtest)
-    target_compile_options(gtest PRIVATE -w)
-    target_compile_options(gtest_main PRIVATE -w)
-  endif()
+  target_compile_options(gtest PRIVATE -w -O1)
+  target_compile_options(gtest_main PRIVATE -w -O1)
 endif()
