@@ -121,7 +121,7 @@ Outcome Installer::RunInstall(View& view) {
     os::Os& files = operation->Files();
     reader.UseOs(files);
     writer.UseOs(files);
-    StepContext context{reader, writer, view, files, script, prepared.gameFolder, prepared.removal, {}};
+    StepContext context{reader, writer, view, files, script, prepared.gameFolder, prepared.removal, {}, {}, nullptr};
     DiskNames names(sys);
     context.names = &names;
     if (!prepared.removal) context.savedWhole = prepared.savedWhole;

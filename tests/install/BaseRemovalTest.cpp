@@ -202,7 +202,9 @@ TEST_F(BaseRemovalTest, ABasePackageIsNamedSoOrTakesTheMarkerAway) {
             EXPECT_EQ(SlotFile(5), "3 xwa-Blue_Wing.ovx\r\n") << "no platform reset";
         }
         for (auto it = c.installs.rbegin(); it != c.installs.rend(); ++it) {
-            if (ListEntry(*it) != *it) ASSERT_EQ(Toggle(*it), InstallResult::Ready) << *it;
+            if (ListEntry(*it) != *it) {
+                ASSERT_EQ(Toggle(*it), InstallResult::Ready) << *it;
+            }
         }
         EXPECT_EQ(ContentSnapshot(Game(5)), before);
     }

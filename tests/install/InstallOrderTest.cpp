@@ -131,8 +131,12 @@ protected:
         EXPECT_EQ(lines, slotLines) << slots;
         const auto now = ContentSnapshot(Game(5));
         auto [known, added] = folderOf.try_emplace(installed, now);
-        if (!added) EXPECT_EQ(now, known->second) << "another order of the same packages left another folder";
-        if (installed.empty()) EXPECT_EQ(now, first) << "the first folder came back";
+        if (!added) {
+            EXPECT_EQ(now, known->second) << "another order of the same packages left another folder";
+        }
+        if (installed.empty()) {
+            EXPECT_EQ(now, first) << "the first folder came back";
+        }
     }
 
     // What the engine's next steps depend on: the installed packages in install order, the

@@ -77,7 +77,9 @@ TEST_F(PlanDialogTest, TheMenuOfAnEntryOffersWhatADoubleClickDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        if (c.installFirst) ASSERT_TRUE(DoubleClick(c.row));
+        if (c.installFirst) {
+            ASSERT_TRUE(DoubleClick(c.row));
+        }
         const auto shown = Snapshot(os.root.Path());
         const SeenMenu menu = MenuOf(c.row, VK_ESCAPE);
         EXPECT_EQ(menu.items, c.items);
