@@ -26,10 +26,12 @@ private:
     std::string path;
 };
 
-// User folders below a temporary folder, unless a test asks for the real one a registry held
-// in memory, and a clock that moves when the engine waits: the engine's progress cycles of at
-// least 100 ms (while a worker saves a file) pass at once, and a wait still gives the worker
-// the processor for a millisecond. The engine sees every cycle last as long as it asked.
+// The real backend with, in front of it:
+// - user folders below a temporary folder;
+// - a registry held in memory, unless a test asks for the real one;
+// - a clock that moves when the engine waits, by as much as it asked to wait, so the progress
+//   cycles of at least 100 ms that it keeps while a worker saves a file pass at once (each
+//   wait still gives the worker the processor for a millisecond).
 class TestOs : public os::ForwardingOs {
 public:
     TestOs();
