@@ -74,9 +74,10 @@ constexpr std::string_view kRows =
 
 constexpr std::string_view kProgramExits =
     "Exit status: 0 done; 1-14, 16-18, 21, 22 an install or removal refused (orva\n"
-    "help activate); 1 verify found a changed file; 2 usage error; 20 the package is not\n"
-    "in the state the command needs; 30 failed and undone; 31 finished at the next\n"
-    "start; 40 check found lines to fix; 100 another install or removal is under way.\n"
+    "help activate), or a file that add refused; 1 verify found a changed file; 2 usage\n"
+    "error; 20 the package is not in the state the command needs; 30 failed and undone\n"
+    "(add: the copy failed); 31 finished at the next start; 40 check found lines to fix;\n"
+    "100 another install or removal is under way.\n"
     "The help of each command lists the statuses it gives.\n";
 
 const std::vector<Command> kCommands = {
@@ -104,6 +105,31 @@ const std::vector<Command> kCommands = {
      {},
      "  0     done (also for an empty tab)\n",
      1, RunList},
+    {"add", "FILE...", "copy package files into the patch folder",
+     "Copies each package FILE (\".ovx\") into the patch folder, as a drop on the window\n"
+     "does, and prints where it went and the tab that lists it. Each copy is written under\n"
+     "a scratch name, flushed and then renamed, so an interrupted copy never shows as a\n"
+     "package. A file is refused, and nothing copied for it, when it is no package: another\n"
+     "extension, a folder, no ZIP archive, a name that no tab lists, or a package that the\n"
+     "install would refuse for its script or its damage. A package of the same name in\n"
+     "the patch folder is replaced only with --replace, and never while it is installed\n"
+     "(its removal reads its backup archive, not the package): remove it first.\n"
+     "Every file is tried; the exit status is that of the first one refused.\n",
+     {{"--replace", "replace a package of the same name that is not installed"}},
+     "  0     every file was added\n"
+     "  1     a file is no package: no such file, a folder, another extension, no ZIP\n"
+     "        archive, or a name that no tab lists\n"
+     "  2     its install.cfg is missing or unusable (the install's \"Can't read from patch!\")\n"
+     "  11    an interrupted operation could not be ended yet\n"
+     "  12    its script names no game\n"
+     "  13    its script says \"uninstall\"\n"
+     "  16    the package is damaged\n"
+     "  17    the settings folder cannot be written\n"
+     "  20    a package of its name is in the patch folder (without --replace) or is\n"
+     "        installed, or the patch folder does not exist\n"
+     "  30    the copy failed; the patch folder holds what it held before\n"
+     "  100   an install or removal (in the window or another orva) is under way\n",
+     1, RunAdd, kAnyNumber},
     {"activate", "ENTRY", "install or remove, as a double-click does",
      "Does what a double-click on the row with list entry ENTRY does: a package file is\n"
      "installed, a backup archive (NAME.backup) removes its package again. The package\n"
@@ -427,9 +453,13 @@ int RunProgram(int argc, char** argv) {
     }
     if (positional.size() < c->argumentCount || positional.size() > c->argumentCount + c->optionalCount) {
         std::string count = std::to_string(c->argumentCount);
-        if (c->optionalCount > 0) count += " to " + std::to_string(c->argumentCount + c->optionalCount);
+        if (c->optionalCount == kAnyNumber) {
+            count = "at least " + count;
+        } else if (c->optionalCount > 0) {
+            count += " to " + std::to_string(c->argumentCount + c->optionalCount);
+        }
         return UsageError(std::string(c->name) + " takes " + count + " argument" +
-                              (c->argumentCount + c->optionalCount == 1 ? "" : "s"),
+                              (c->argumentCount + (c->optionalCount == kAnyNumber ? 0 : c->optionalCount) == 1 ? "" : "s"),
                           c);
     }
     // An install or removal that was interrupted (a crash, a power cut) is finished or undone

@@ -23,6 +23,9 @@ inline constexpr int kExitUnfinished = 31;  // committing was cut short; the nex
 inline constexpr int kExitDiffers = 1;      // verify: a file differs or is missing
 inline constexpr int kExitFindings = 40;    // check: install.cfg has lines to fix
 
+// An optionalCount without limit.
+inline constexpr size_t kAnyNumber = static_cast<size_t>(-1) / 2;
+
 // The words of the command line after the command's name: its arguments in order, then the
 // options given (each once, as written; one that takes a value as "--name=VALUE").
 using Arguments = std::vector<std::string>;
@@ -44,7 +47,7 @@ struct Command {
     std::string_view exits;      // the exit statuses this command gives
     size_t argumentCount;
     int (*run)(const Arguments& args);
-    // Arguments that may follow the argumentCount required ones.
+    // Arguments that may follow the argumentCount required ones (kAnyNumber: no limit).
     size_t optionalCount = 0;
 };
 
@@ -72,12 +75,13 @@ bool ParseRow(const std::string& text, int& row);
 // "orva help script": the package format and the install-script language.
 void ScriptHelp(FILE* out);
 
-// The commands, one function each (FolderCommands.cpp, InstallCommands.cpp,
+// The commands, one function each (FolderCommands.cpp, AddCommand.cpp, InstallCommands.cpp,
 // CheckCommand.cpp, ConflictsCommand.cpp, AuthorCommands.cpp, StatusCommands.cpp).
 int RunFolders(const Arguments& args);
 int RunSetFolder(const Arguments& args);
 int RunList(const Arguments& args);
 int RunReadme(const Arguments& args);
+int RunAdd(const Arguments& args);
 int RunActivate(const Arguments& args);
 int RunInstallCommand(const Arguments& args);
 int RunRemove(const Arguments& args);

@@ -41,27 +41,34 @@ bool InBackup(const PreparedOperation& prepared) {
 
 }  // namespace
 
-InstallResult Preparation::Run(const std::string& packageName, PreparedOperation& prepared,
-                               std::string& detail) {
+void Preparation::Start(const std::string& packageName, const std::string& packagePath,
+                        PreparedOperation& prepared) {
     prepared = PreparedOperation();
-    detail.clear();
     spellings.clear();
     first = InstallResult::Ready;
     firstDetail.clear();
     prepared.packageName = packageName;
     prepared.patchFolder = settings.GetFolder(platform::kPatchFolder);
-    prepared.packagePath = prepared.patchFolder + "\\" + packageName;
+    prepared.packagePath = packagePath;
     reader.UseOs(sys);
-    bool go = true;
-    if (!reader.Open(prepared.packagePath)) {
-        if (reader.LastDamage() == package::Damage::None) {
-            GoOn(InstallResult::PatchNotFound, prepared, detail);
-        } else {
-            detail = DamagedArchiveDetail(packageName, std::string(), reader.LastDamage());
-            GoOn(InstallResult::DamagedArchive, prepared, detail);
-        }
-        go = false;
+}
+
+bool Preparation::OpenArchive(PreparedOperation& prepared, std::string& detail) {
+    if (reader.Open(prepared.packagePath)) return true;
+    if (reader.LastDamage() == package::Damage::None) {
+        GoOn(InstallResult::PatchNotFound, prepared, detail);
+    } else {
+        detail = DamagedArchiveDetail(prepared.packageName, std::string(), reader.LastDamage());
+        GoOn(InstallResult::DamagedArchive, prepared, detail);
     }
+    return false;
+}
+
+InstallResult Preparation::Run(const std::string& packageName, PreparedOperation& prepared,
+                               std::string& detail) {
+    detail.clear();
+    Start(packageName, settings.GetFolder(platform::kPatchFolder) + "\\" + packageName, prepared);
+    bool go = OpenArchive(prepared, detail);
     go = go && ReadScript(prepared, detail);
     go = go && GoOn(CheckBaseRemoval(prepared, detail), prepared, detail);
     go = go && GoOn(CheckGameFolder(prepared), prepared, detail);
@@ -76,6 +83,20 @@ InstallResult Preparation::Run(const std::string& packageName, PreparedOperation
         }
     }
     if (first != InstallResult::Ready) reader.Close();
+    detail = firstDetail;
+    return first;
+}
+
+InstallResult Preparation::CheckPackageFile(const std::string& path, const std::string& name, int& game,
+                                            std::string& detail) {
+    detail.clear();
+    game = 0;
+    PreparedOperation prepared;
+    Start(name, path, prepared);
+    bool go = OpenArchive(prepared, detail);
+    go = go && ReadScriptEntry(prepared, game, detail);
+    go && GoOn(CheckEntriesIntact(prepared, detail), prepared, detail);
+    reader.Close();
     detail = firstDetail;
     return first;
 }
@@ -105,7 +126,7 @@ bool Preparation::GoOn(InstallResult result, const PreparedOperation& prepared, 
     }
 }
 
-bool Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
+bool Preparation::ReadScriptEntry(PreparedOperation& prepared, int& game, std::string& detail) {
     int64_t scriptSize = 0;
     prepared.scriptRead = ReadNamedEntry(reader, "install.cfg", InBackup(prepared), prepared.script, scriptSize, true);
     if (!prepared.scriptRead) {
@@ -116,7 +137,12 @@ bool Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
         }
         return GoOn(InstallResult::ScriptUnreadable, prepared, detail);
     }
-    if (!GoOn(CheckScriptShape(prepared, detail), prepared, detail)) return false;
+    return GoOn(CheckScriptShape(prepared, game, detail), prepared, detail);
+}
+
+bool Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
+    int game = 0;
+    if (!ReadScriptEntry(prepared, game, detail)) return false;
     ScriptWalk walk(prepared.ScriptText());
     for (int command; walk.Next(command);) {
         InstallResult result = InstallResult::Ready;
@@ -161,14 +187,14 @@ bool Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
 // claims to undo an install would release and delete what belongs to others), and line ends
 // that the reader can split: a script whose lines end in carriage returns alone is one long
 // line to it.
-InstallResult Preparation::CheckScriptShape(const PreparedOperation& prepared, std::string& detail) const {
+InstallResult Preparation::CheckScriptShape(const PreparedOperation& prepared, int& game, std::string& detail) const {
     std::string_view script = prepared.ScriptText();
     script = script.substr(0, script.find('\0'));
     for (size_t at = script.find('\r'); at != std::string_view::npos; at = script.find('\r', at + 1)) {
         if (at + 1 < script.size() && script[at + 1] != '\n') return InstallResult::ScriptUnreadable;
     }
     const bool backupArchive = InBackup(prepared);
-    int game = 0;
+    game = 0;
     int slots = 0;
     ScriptWalk walk(script);
     for (int command; walk.Next(command);) {

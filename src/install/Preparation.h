@@ -57,6 +57,13 @@ public:
     // Opens packageName in the patch folder with the reader and tests it. On Ready the reader
     // stays open; otherwise it is closed and detail names what was refused, where it matters.
     InstallResult Run(const std::string& packageName, PreparedOperation& prepared, std::string& detail);
+    // The tests of Run that hold for a package file wherever it lies and whatever is installed:
+    // the file at path opens as an archive, its script has a shape the install accepts, and the
+    // headers of its entries are intact. name is the file name it has (or will have) in the
+    // patch folder; game receives the game its script names (0 when the script was not read).
+    // Reads path only, and leaves the reader closed.
+    InstallResult CheckPackageFile(const std::string& path, const std::string& name, int& game,
+                                   std::string& detail);
     // Also reads the data of every entry that the operation would extract, so that damage found
     // otherwise only while extracting (and then undone) is refused here: for a plan, which
     // extracts nothing.
@@ -69,8 +76,12 @@ private:
     // Takes the answer of one test: true to go on testing. The first refusal is kept for Run's
     // answer; only while every refusal is noted does the preparation go past one.
     bool GoOn(InstallResult result, const PreparedOperation& prepared, const std::string& detail);
+    void Start(const std::string& packageName, const std::string& packagePath, PreparedOperation& prepared);
+    bool OpenArchive(PreparedOperation& prepared, std::string& detail);
+    // Reads install.cfg and checks its shape (CheckScriptShape); the rest of ReadScript walks its lines.
+    bool ReadScriptEntry(PreparedOperation& prepared, int& game, std::string& detail);
     bool ReadScript(PreparedOperation& prepared, std::string& detail);
-    InstallResult CheckScriptShape(const PreparedOperation& prepared, std::string& detail) const;
+    InstallResult CheckScriptShape(const PreparedOperation& prepared, int& game, std::string& detail) const;
     InstallResult CheckBaseRemoval(PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail);
     InstallResult CheckDataLine(const std::string& entry, const std::string& file, bool text,

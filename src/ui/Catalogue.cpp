@@ -64,12 +64,7 @@ const std::vector<std::string>& TabPrefixes() {
 }
 
 bool AcceptsName(int tab, const std::string& name) {
-    if (!IsTab(tab)) return false;
-    const std::string lower = common::ToLowerAscii(name);
-    if (tab == platform::kPatchFolder) return platform::IsBasePackageName(name);
-    // A game's tab leaves out its base packages, and whatever else mentions "orva".
-    return lower.starts_with(TabPrefixes()[static_cast<size_t>(tab)]) &&
-           lower.find("orva") == std::string::npos;
+    return IsTab(tab) && platform::TabOf(name) == tab;
 }
 
 std::string DisplayName(int tab, const std::string& name) {
