@@ -63,6 +63,8 @@
 #define IDM_CONTENTS 40009
 #define IDM_INSTALLED 40020
 #define IDM_HISTORY 40021
+#define IDM_OPEN_PATCH_FOLDER 40022
+#define IDM_OPEN_GAME_FOLDER 40023
 
 /* The menu of a list entry (right-click); each acts on the focused row. */
 #define IDM_ENTRY_ACTIVATE 40030

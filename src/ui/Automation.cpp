@@ -2,6 +2,8 @@
 
 #include "common/ResourceIds.h"
 
+#include <cstring>
+
 namespace ui::automation {
 
 namespace {
@@ -84,6 +86,28 @@ std::vector<std::pair<std::string, std::string>> Rows(HWND mainWindow) {
     const int count = ListView_GetItemCount(list);
     for (int row = 0; row < count; ++row) rows.emplace_back(CellText(list, row, 0), CellText(list, row, 1));
     return rows;
+}
+
+bool DropFiles(HWND mainWindow, const std::vector<std::string>& paths) {
+    std::wstring names;
+    for (const std::string& path : paths) {
+        const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), static_cast<int>(path.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(length), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), static_cast<int>(path.size()), wide.data(), length);
+        names += wide + L'\0';
+    }
+    names += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (!handle) return false;
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(handle));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(handle);
+    if (PostMessageA(mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0)) return true;
+    GlobalFree(handle);
+    return false;
 }
 
 std::string StoredTitle(HWND window) {

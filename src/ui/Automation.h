@@ -23,6 +23,11 @@ bool DoubleClickRow(HWND mainWindow, const std::string& displayName);
 // is no such row.
 bool RightClickRow(HWND mainWindow, const std::string& displayName);
 
+// Files dropped on the main window as Explorer drops them: a drop handle (DROPFILES and the
+// wide names, each ended by a zero, the list by another) posted with WM_DROPFILES. The window
+// frees the handle. Returns at once; the drop is handled when messages are next dispatched.
+bool DropFiles(HWND mainWindow, const std::vector<std::string>& paths);
+
 // Every row of the package list: column 0 and column 1, in list order.
 std::vector<std::pair<std::string, std::string>> Rows(HWND mainWindow);
 

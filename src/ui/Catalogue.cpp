@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/Ascii.h"
+#include "install/Preparation.h"
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
 #include "platform/Names.h"
@@ -92,6 +93,17 @@ std::vector<CatalogueRow> BuildCatalogue(const platform::Settings& settings, int
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+int GameOfRow(const platform::Settings& settings, int tab, const std::string& entry) {
+    if (platform::PlatformTable::IsGame(tab)) return tab;
+    if (tab != platform::kPatchFolder || entry.empty()) return 0;
+    package::ArchiveReader reader;
+    install::Preparation preparation(os::Current(), settings, reader);
+    int game = 0;
+    std::string detail;
+    preparation.CheckPackageFile(settings.GetFolder(platform::kPatchFolder) + "\\" + entry, entry, game, detail);
+    return platform::PlatformTable::IsGame(game) ? game : 0;
 }
 
 std::string ReadmeSource(const std::string& entry) {

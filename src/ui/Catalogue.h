@@ -30,6 +30,11 @@ std::string DisplayName(int tab, const std::string& name);
 // Every row of tab, in the order of the patch folder's search.
 std::vector<CatalogueRow> BuildCatalogue(const platform::Settings& settings, int tab);
 
+// The game (1 to 5) whose folder a row of tab belongs to: a game's tab is its game; a base
+// package names its game in its script, read by the install's own test of a package file.
+// 0 when there is none (no entry, a script that names no game).
+int GameOfRow(const platform::Settings& settings, int tab, const std::string& entry);
+
 // The package a PatchList entry's read-me comes from: the entry itself, or for a backup archive
 // (a name ending in ".backup") the package beside it.
 std::string ReadmeSource(const std::string& entry);

@@ -7,6 +7,7 @@
 
 #include "common/ResourceIds.h"
 #include "common/Ascii.h"
+#include "install/AddPackage.h"
 #include "install/BaseRemoval.h"
 #include "install/Conflicts.h"
 #include "install/InstallPlan.h"
@@ -17,6 +18,7 @@
 #include "ui/Catalogue.h"
 #include "ui/Dialogs.h"
 #include "ui/EntryMenu.h"
+#include "ui/PatchFolderWatcher.h"
 #include "ui/PatchListView.h"
 #include "ui/ShellOpen.h"
 
@@ -30,6 +32,25 @@ constexpr int kStatusFirstPartEdge = 205;
 constexpr const char* kHelpFile = "help.chm";
 constexpr const char* kRemoveTitle = "Remove";
 constexpr const char* kInstallTitle = "Install";
+constexpr const char* kReplaceTitle = "Replace";
+
+// The path of a dropped file in the code page the core's paths use; lossy is set when a
+// character of it has no form there.
+std::string Narrow(const std::wstring& wide, bool& lossy) {
+    BOOL defaulted = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, &defaulted);
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()), narrow.data(),
+                        length, nullptr, &defaulted);
+    lossy = defaulted != FALSE;
+    return narrow;
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
 
 // The state of one main window; it lives from WM_INITDIALOG to WM_NCDESTROY.
 class MainWindow final : public install::View {
@@ -45,7 +66,12 @@ public:
     void OnCommand(int id);
     void OnClose();
     void OnDestroy();
-    void Refresh() { FillPatchList(window, program); }
+    void OnDropFiles(HDROP drop);
+    void OnPatchFolderChanged();
+    void OnInitMenu(HMENU menu);
+    // Fills the list again, keeping the selected row's package selected where it is still
+    // listed (keep: that package's name instead); watches the patch folder in force.
+    void Refresh(const std::string& keep = {});
 
     // install::View
     void SetStatus(const std::string& text) override;
@@ -61,6 +87,13 @@ private:
     int FocusedEntry() const;
     void CreateStatusBar();
     void CreateTabs();
+    // Copies each file into the patch folder (AddPackage), asking before a name that is there is
+    // replaced; one message names every file that was refused and why. The tab and row of the
+    // first package added are selected.
+    void AddFiles(const std::vector<std::string>& files, std::string refused);
+    // The game of the selected row (GameOfRow), 0 for none.
+    int SelectedGame() const;
+    void OpenFolder(const std::string& folder, const std::string& what);
 
     HWND window;
     Program& program;
@@ -68,6 +101,9 @@ private:
     GdiObject<HBITMAP> banner;
     // A close request that arrived while an install ran, carried out when it returns.
     bool closePending = false;
+    // A change of the patch folder seen while an install ran: the list is filled after it.
+    bool refreshPending = false;
+    PatchFolderWatcher watcher;
 };
 
 MainWindow* StateOf(HWND window) {
@@ -83,7 +119,124 @@ void MainWindow::OnInit() {
     SetUpPatchList(Control(IDC_PATCH_LIST));
     CreateStatusBar();
     CreateTabs();
+    // Files dropped from Explorer (or a file manager under Wine) come as WM_DROPFILES.
+    DragAcceptFiles(window, TRUE);
+    Refresh();
+}
+
+void MainWindow::Refresh(const std::string& keep) {
+    HWND list = Control(IDC_PATCH_LIST);
+    std::string kept = keep;
+    if (kept.empty()) {
+        const int row = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+        if (row >= 0 && static_cast<size_t>(row) < program.patchList.size()) {
+            kept = program.patchList[static_cast<size_t>(row)];
+        }
+    }
     FillPatchList(window, program);
+    // A row is its package, whether it is listed by the package or by its backup archive.
+    for (size_t row = 0; !kept.empty() && row < program.patchList.size(); ++row) {
+        if (!common::EqualsNoCase(platform::StemOf(program.patchList[row]), platform::StemOf(kept))) continue;
+        const int at = static_cast<int>(row);
+        ListView_SetItemState(list, at, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        ListView_EnsureVisible(list, at, FALSE);
+        break;
+    }
+    const std::string folder = program.listSettings.GetFolder(platform::kPatchFolder);
+    if (watcher.Folder() != folder) watcher.Watch(window, UM_PATCH_FOLDER_CHANGED, folder);
+}
+
+void MainWindow::OnPatchFolderChanged() {
+    watcher.Handled();
+    // The install's own writes to the patch folder come while it runs; the list shows its
+    // end, once it has returned.
+    if (program.installer.Busy()) {
+        refreshPending = true;
+        return;
+    }
+    Refresh();
+}
+
+void MainWindow::OnDropFiles(HDROP drop) {
+    std::vector<std::string> files;
+    std::string refused;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring wide(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        wide.resize(DragQueryFileW(drop, i, wide.data(), static_cast<UINT>(wide.size())));
+        bool lossy = false;
+        std::string path = Narrow(wide, lossy);
+        if (lossy) {
+            refused += "\n" + NameOf(path) + ": its name holds characters that this system's code page cannot write";
+        } else {
+            files.push_back(std::move(path));
+        }
+    }
+    DragFinish(drop);
+    AddFiles(files, refused);
+}
+
+void MainWindow::AddFiles(const std::vector<std::string>& files, std::string refused) {
+    if (program.installer.Busy()) {
+        MessageBoxA(window, install::ResultMessage(install::InstallResult::Busy, -1, {}, {}).c_str(), "Error",
+                    MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    os::Os& sys = program.installer.Files();
+    std::string recovered;
+    install::Addition first;
+    for (const std::string& source : files) {
+        install::Addition added = install::CheckAddition(sys, program.listSettings, source);
+        bool replace = false;
+        if (added.verdict == install::Addition::Verdict::Exists) {
+            const std::string question = "Replace " + added.name + "?";
+            if (MessageBoxA(window, question.c_str(), kReplaceTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) continue;
+            replace = true;
+        }
+        if (!added.Refusal()) added = install::AddPackage(sys, program.listSettings, source, replace);
+        if (!added.recovery.empty()) recovered += added.recovery + "\n";
+        // A package of the name that came after the question was asked is not replaced unasked.
+        if (added.verdict == install::Addition::Verdict::Exists) {
+            added.cause = "a package of this name came into the patch folder meanwhile";
+        } else if (!added.Refusal()) {
+            if (first.name.empty()) first = added;
+            continue;
+        }
+        refused += "\n" + added.name + ": " + added.cause;
+    }
+    if (!first.name.empty()) {
+        program.currentTab = first.tab;
+        TabCtrl_SetCurSel(Control(IDC_TABS), first.tab);
+        Refresh(first.name);
+    }
+    if (!recovered.empty()) MessageBoxA(window, recovered.c_str(), "Recovery", MB_OK | MB_ICONINFORMATION);
+    if (!refused.empty()) {
+        const std::string message = "These files were not added:" + refused;
+        MessageBoxA(window, message.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+int MainWindow::SelectedGame() const {
+    const int row = ListView_GetNextItem(Control(IDC_PATCH_LIST), -1, LVNI_SELECTED);
+    const bool listed = row >= 0 && static_cast<size_t>(row) < program.patchList.size();
+    return GameOfRow(program.listSettings, program.currentTab,
+                     listed ? program.patchList[static_cast<size_t>(row)] : std::string());
+}
+
+void MainWindow::OnInitMenu(HMENU menu) {
+    // Asked of every menu that opens; only the File menu holds the item.
+    if (GetMenuState(menu, IDM_OPEN_GAME_FOLDER, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
+    EnableMenuItem(menu, IDM_OPEN_GAME_FOLDER, MF_BYCOMMAND | (SelectedGame() > 0 ? MF_ENABLED : MF_GRAYED));
+}
+
+void MainWindow::OpenFolder(const std::string& folder, const std::string& what) {
+    if (folder.empty() || !program.installer.Files().IsFolder(folder)) {
+        const std::string message = "The " + what + (folder.empty() ? " is not set." : " " + folder + " does not exist.") +
+                                    "\nChoose it under File > Preferences.";
+        MessageBoxA(window, message.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    ShellOpen(window, folder.c_str(), SW_SHOWNORMAL);
 }
 
 void MainWindow::CreateStatusBar() {
@@ -155,8 +308,12 @@ void MainWindow::OnListDoubleClick() {
         }
     }
     const install::Outcome outcome = install::Activate(program.installer, *this, entry, options);
-    // A removal or install that ran, even one that was undone, may have changed the list.
-    if (outcome.kind != install::Outcome::Kind::Refused) FillPatchList(window, program);
+    // A removal or install that ran, even one that was undone, may have changed the list; so
+    // may what others did to the patch folder meanwhile.
+    if (outcome.kind != install::Outcome::Kind::Refused || refreshPending) {
+        refreshPending = false;
+        Refresh(entry);
+    }
     const std::string message = install::OutcomeMessage(outcome);
     if (!message.empty()) {
         const bool failed = !outcome.Succeeded();
@@ -192,7 +349,8 @@ void MainWindow::OnShowPlan() {
 
 void MainWindow::OnTabChanged() {
     program.currentTab = TabCtrl_GetCurSel(Control(IDC_TABS));
-    FillPatchList(window, program);
+    ListView_SetItemState(Control(IDC_PATCH_LIST), -1, 0, LVIS_SELECTED);
+    Refresh();
 }
 
 void MainWindow::OnViewReadme() {
@@ -235,6 +393,15 @@ void MainWindow::OnCommand(int id) {
     case IDM_CONTENTS:
         ShellOpen(window, kHelpFile, SW_SHOW);
         break;
+    case IDM_OPEN_PATCH_FOLDER:
+        OpenFolder(program.listSettings.GetFolder(platform::kPatchFolder), "patch folder");
+        break;
+    case IDM_OPEN_GAME_FOLDER:
+        if (const int game = SelectedGame(); game > 0) {
+            OpenFolder(program.listSettings.GetFolder(game),
+                       "folder of " + std::string(platform::PlatformTable::Row(game).tabLabel));
+        }
+        break;
     default:
         break;
     }
@@ -254,6 +421,7 @@ void MainWindow::OnClose() {
 }
 
 void MainWindow::OnDestroy() {
+    watcher.Stop();
     HBITMAP shown = reinterpret_cast<HBITMAP>(
         SendDlgItemMessageA(window, IDC_BANNER, STM_SETIMAGE, IMAGE_BITMAP, 0));
     if (shown && shown != banner.Get()) DeleteObject(shown);
@@ -327,6 +495,15 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case UM_REFRESH_LIST:
         state->Refresh();
         return TRUE;
+    case UM_PATCH_FOLDER_CHANGED:
+        state->OnPatchFolderChanged();
+        return TRUE;
+    case WM_DROPFILES:
+        state->OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_INITMENUPOPUP:
+        state->OnInitMenu(reinterpret_cast<HMENU>(wParam));
+        return FALSE;
     case WM_CLOSE:
         state->OnClose();
         return TRUE;

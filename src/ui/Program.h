@@ -19,6 +19,7 @@ namespace ui {
 // Private messages to the main window.
 inline constexpr UINT UM_FOCUS_LIST = WM_USER + 1;    // the package list takes the focus
 inline constexpr UINT UM_REFRESH_LIST = WM_USER + 2;  // the package list is filled again
+inline constexpr UINT UM_PATCH_FOLDER_CHANGED = WM_USER + 3;  // a name in the patch folder changed
 
 // The About box's links, in the order of their controls 1005, 1006, 1007.
 enum AboutLink { kOfficeLink, kOrganisationLink, kAuthorLink, kAboutLinkCount };

@@ -238,6 +238,9 @@ TEST_F(GuiTest, MainWindowHasItsFixedValues) {
     EXPECT_EQ(ItemsOf(GetSubMenu(menu, 0)), (MenuItems{{"&Installed patches\x85", 40020},
                                                        {"&History\x85", 40021},
                                                        {"-", 0},
+                                                       {"Open Patch &Folder", 40022},
+                                                       {"Open &Game Folder", 40023},
+                                                       {"-", 0},
                                                        {"&Preferences", 40007},
                                                        {"-", 0},
                                                        {"E&xit", 40004}}));

@@ -1,5 +1,6 @@
 // The demo's patch folder and game folders: base packages and ship patches for several games,
-// each with a banner and a read-me, and the settings file pointed at them.
+// each with a banner and a read-me, a downloaded package beside them, and the settings file
+// pointed at them.
 #include "app/demo/Banner.h"
 #include "app/demo/Demo.h"
 
@@ -129,6 +130,15 @@ int MakeDemoData(const std::string& root) {
         if (!written) std::fprintf(stderr, "demo: could not write %s\n", package.file);
         ok = ok && written;
     }
+
+    // A download outside the patch folder, which the walk drops on the window.
+    const DemoPackage download = {"xwa-Star_Viper.ovx", "Star Viper", "game xwa\r\nslot 10\r\n",
+                                  {{"FlightModels/StarViper.opt", "Star Viper model\r\n"}},
+                                  "Star Viper, craft slot 10. Dropped on the window to add it."};
+    const bool downloaded = os::EnsureFolder(root + "\\Downloads") &&
+                            WritePackage(root + "\\Downloads\\" + download.file, download, tints[1]);
+    if (!downloaded) std::fprintf(stderr, "demo: could not write %s\n", download.file);
+    ok = ok && downloaded;
 
     const platform::Settings settings;
     for (int row = 0; row < platform::kRowCount; ++row) {

@@ -92,12 +92,16 @@ public:
     void DoubleClick(const std::string& row, const char* status) {
         ui::automation::DoubleClickRow(main, row);
         const std::string seen = StatusOf(main, row);
-        if (seen == status) {
-            Step("double-click \"" + row + "\": " + seen);
-        } else {
-            Step("double-click \"" + row + "\": " + seen + ", not " + status);
-            failed = true;
-        }
+        Step("double-click \"" + row + "\": " + seen + (seen == status ? "" : ", not " + std::string(status)));
+        failed = failed || seen != status;
+    }
+
+    // The status a row must show after a step.
+    void Expect(const std::string& row, const char* status) {
+        const std::string seen = StatusOf(main, row);
+        if (seen == status) return;
+        Step("\"" + row + "\": " + seen + ", not " + status);
+        failed = true;
     }
 
     HWND main;
@@ -153,7 +157,19 @@ int DriveWindow(const std::string& shots) {
     walk.MenuDialog(main, "File > Preferences", IDM_PREFERENCES,
                     "Directories", "11-directories");
 
-    // The base goes again too, so the demo can be run once more on the same data.
+    // A downloaded package dropped on the window, as from Explorer: copied into the patch
+    // folder, listed and selected on its tab.
+    const std::string patches = program.listSettings.GetFolder(0);
+    const std::string dropped = patches.substr(0, patches.find_last_of('\\')) + "\\Downloads\\xwa-Star_Viper.ovx";
+    walk.Step("drop Downloads\\xwa-Star_Viper.ovx on the window");
+    ui::automation::DropFiles(main, {dropped});
+    walk.Settle(300);
+    walk.Expect("Star Viper", "Ready to install");
+    walk.Shot("12-dropped-package", main);
+
+    // The base goes again too, so the demo can be run once more on the same data; the dropped
+    // package leaves the patch folder again.
+    os::Current().RemoveFile(patches + "\\xwa-Star_Viper.ovx");
     walk.Step("tab Ship Patches");
     ui::automation::SelectTab(main, 0);
     walk.DoubleClick("orva-xwa-base", "Ready to install");
