@@ -95,8 +95,7 @@ Addition CheckFile(os::Os& sys, const platform::Settings& settings, const std::s
     }
     if (patchFolder.empty() || !sys.IsFolder(patchFolder)) {
         return Refuse(a, Verdict::Refused,
-                      "the patch folder " + sys.DisplayPath(patchFolder) + " does not exist",
-                      InstallResult::BackupNotWritable);
+                      "the patch folder " + sys.DisplayPath(patchFolder) + " does not exist");
     }
     a.verdict = Verdict::Ready;
     return a;

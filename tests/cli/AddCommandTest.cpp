@@ -108,5 +108,14 @@ TEST_F(AddCommandTest, SomeRefusedOthersAdded) {
     EXPECT_EQ(PatchFile("tie-Red.ovx"), testing_support::ReadFile(Download("tie-Red.ovx")));
 }
 
+TEST_F(AddCommandTest, NothingIsAddedWithoutAPatchFolder) {
+    const std::string gone = sys.root.Join("No Patches");
+    ASSERT_EQ(Orva({"set-folder", "0", gone}).exitCode, 0);
+    const Outcome o = Orva({"add", Download("tie-Red.ovx")});
+    EXPECT_EQ(o.exitCode, 20);
+    EXPECT_EQ(o.err, Said(Download("tie-Red.ovx"), "the patch folder " + Shown(gone) + " does not exist"));
+    EXPECT_FALSE(Exists(gone));
+}
+
 }  // namespace
 }  // namespace cli_testing
