@@ -7,6 +7,7 @@
 
 #include "GuiFixture.h"
 #include "common/ResourceIds.h"
+#include "install/Installer.h"
 #include "ui/Automation.h"
 #include "ui/MainWindow.h"
 
@@ -177,6 +178,66 @@ TEST_F(DropTest, TheListFollowsThePatchFolderAndKeepsTheSelectedRow) {
     ASSERT_TRUE(os::Current().RemoveFile(Package("xwa-b.backup")));
     EXPECT_TRUE(ListShowsWithinASecond({{"c", kReady}, {"d", kReady}}));
     EXPECT_EQ(Selected(), "");
+}
+
+// A message-only window whose first message, when the install's pump runs it, puts a package
+// into the patch folder and waits until the window has been told; its second message, run by
+// a later pump, notes what the list showed then.
+struct RefreshProbe {
+    HWND main = nullptr;
+    const install::Installer* installer = nullptr;
+    std::string added;
+    bool told = false;
+    bool ranDuringInstall = false;
+    Rows rowsDuringInstall;
+};
+
+LRESULT CALLBACK RefreshProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* probe = reinterpret_cast<RefreshProbe*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_APP) {
+        testing_support::WriteZip(probe->added, {Script("game xwa\r\n")});
+        MSG waiting;
+        const DWORD start = GetTickCount();
+        while (!probe->told && GetTickCount() - start < 2000) {
+            probe->told = PeekMessageA(&waiting, probe->main, ui::UM_PATCH_FOLDER_CHANGED,
+                                       ui::UM_PATCH_FOLDER_CHANGED, PM_NOREMOVE) != 0;
+            Sleep(5);
+        }
+        PostMessageA(window, WM_APP + 1, 0, 0);
+        return 0;
+    }
+    if (message == WM_APP + 1) {
+        probe->ranDuringInstall = probe->installer->Busy();
+        probe->rowsDuringInstall = ListRows(probe->main);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(DropTest, TheListWaitsForAnInstallAndFollowsAfterIt) {
+    std::vector<FixtureEntry> fleet = {Script("game xwa\r\n")};
+    for (int i = 0; i < 20; ++i) fleet.push_back({"ship" + std::to_string(i) + ".opt", std::string(1000, 'x')});
+    WritePackage("xwa-fleet.ovx", fleet);
+    ASSERT_NE(Start(), nullptr);
+    SelectTab(5);
+
+    RefreshProbe probe;
+    probe.main = main;
+    probe.installer = &program->installer;
+    probe.added = Package("xwa-new.ovx");
+    HWND probeWindow = CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(probeWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&probe));
+    SetWindowLongPtrA(probeWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefreshProbeProc));
+    ASSERT_TRUE(FocusRow("fleet"));
+    PostMessageA(probeWindow, WM_APP, 0, 0);
+    ASSERT_TRUE(DoubleClick("fleet"));
+
+    EXPECT_TRUE(probe.told);
+    ASSERT_TRUE(probe.ranDuringInstall) << "the install ended before the probe could look";
+    EXPECT_EQ(probe.rowsDuringInstall, (Rows{{"fleet", kReady}})) << "no refresh while the install runs";
+    EXPECT_EQ(ListRows(main), (Rows{{"fleet", kInstalled}, {"new", kReady}}));
+    EXPECT_EQ(Selected(), "fleet");
+    DestroyWindow(probeWindow);
 }
 
 TEST_F(DropTest, TheFileMenuOpensThePatchFolderAndTheSelectedRowsGameFolder) {
