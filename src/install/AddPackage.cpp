@@ -17,6 +17,9 @@ namespace install {
 namespace {
 
 constexpr int64_t kCopyBlock = 1 << 20;
+// The scratch copies of this file: their tag, and the extension recovery knows.
+constexpr char kCopyTag = 'A';
+constexpr const char* kCopyExtension = ".part";
 
 std::string NameOf(const std::string& path) {
     size_t end = path.find_last_not_of("\\/");
@@ -165,6 +168,19 @@ bool CopyFile(os::Os& sys, const std::string& source, const std::string& scratch
     return true;
 }
 
+// Removes the scratch copies that adds cut off by a crash or a power loss left in folder. Every
+// add copies under the lock, so while it is held none of them is being written.
+void RemoveLeftCopies(os::Os& sys, const std::string& folder) {
+    const std::string prefix = os::kScratchPrefix + std::string(1, kCopyTag);
+    std::vector<std::string> left;
+    if (auto search = sys.FindFiles(folder, kCopyExtension)) {
+        for (std::string name; search->Next(name);) {
+            if (name.starts_with(prefix)) left.push_back(name);
+        }
+    }
+    for (const std::string& name : left) sys.RemoveFile(folder + "\\" + name);
+}
+
 }  // namespace
 
 Addition CheckAddition(os::Os& sys, const platform::Settings& settings, const std::string& source) {
@@ -203,7 +219,8 @@ Addition AddPackage(os::Os& sys, const platform::Settings& settings, const std::
     if (a.verdict != Verdict::Added && a.verdict != Verdict::Replaced) return a;
 
     const std::string folder = settings.GetFolder(platform::kPatchFolder);
-    const std::string scratch = os::NewScratchName(sys, folder + "\\", 'A', ".part");
+    RemoveLeftCopies(sys, folder);
+    const std::string scratch = os::NewScratchName(sys, folder, kCopyTag, kCopyExtension);
     std::string cause;
     bool copied = CopyFile(sys, source, scratch, cause);
     // What takes the package's name is checked, not only the file it was copied from: the

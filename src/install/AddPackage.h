@@ -6,7 +6,7 @@
 // The copy is written under a scratch name beside its place, flushed, and only then renamed to
 // the package's name: an interruption at any moment leaves the patch folder with the package
 // that was there before (or none) and at most a scratch file, never a part of a package under
-// a package's name.
+// a package's name. The next add, under the lock, deletes such scratch copies.
 #pragma once
 
 #include <string>

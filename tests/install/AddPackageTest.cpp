@@ -44,8 +44,14 @@ TEST_F(AddPackageTest, APackageIsCopiedUnderItsNameAndListedOnItsTab) {
     EXPECT_EQ(check.verdict, Verdict::Ready);
     EXPECT_TRUE(Snapshot(patches).empty()) << "a check writes nothing";
 
+    // What an add cut off by a crash left goes with the next one; others' scratch files stay.
+    WriteFile(patches + "\\~ospA7-1.part", "PK half a package");
+    WriteFile(patches + "\\~ospB7-1.new", "a backup archive being written");
     const Addition added = Add(source);
     EXPECT_EQ(added.verdict, Verdict::Added);
+    EXPECT_FALSE(sys.Exists(patches + "\\~ospA7-1.part"));
+    EXPECT_TRUE(sys.Exists(patches + "\\~ospB7-1.new"));
+    sys.RemoveFile(patches + "\\~ospB7-1.new");
     EXPECT_EQ(added.target, patches + "\\xwa-Blue_Wing.ovx");
     EXPECT_EQ(added.tab, 5);
     EXPECT_EQ(Add(base).tab, 0);
@@ -69,6 +75,14 @@ TEST_F(AddPackageTest, ANameThatIsThereIsReplacedOnlyWhenAskedAndNeverWhileInsta
     EXPECT_EQ(ReadFile(patches + "\\xwa-ship.ovx"), "old package");
     EXPECT_EQ(Add(source, true).verdict, Verdict::Replaced);
     EXPECT_EQ(ReadFile(patches + "\\xwa-ship.ovx"), ReadFile(source));
+
+    // A name that differs only in case is the same package: replaced, never a second one.
+    const std::string upper = Download("XWA-Ship.ovx", {{"install.cfg", "game xwa\r\n"}, {"other.opt", "o"}});
+    EXPECT_EQ(Add(upper).verdict, Verdict::Exists);
+    EXPECT_EQ(Add(upper, true).verdict, Verdict::Replaced);
+    const auto replaced = Snapshot(patches);
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced.begin()->second, ReadFile(upper));
 
     // Installed: its backup archive lies beside it, and its removal will read that, not the
     // package; a package of the name that is gone counts the same.
