@@ -17,15 +17,17 @@ namespace install {
 namespace {
 
 constexpr int64_t kCopyBlock = 1 << 20;
-// The scratch copies of this file: their tag, and the extension recovery knows.
+// The scratch copies of this file: their tag, and an extension that no list shows.
 constexpr char kCopyTag = 'A';
 constexpr const char* kCopyExtension = ".part";
 
+// The last component of path; a folder given with a separator at its end is named too.
 std::string NameOf(const std::string& path) {
-    size_t end = path.find_last_not_of("\\/");
+    const size_t end = path.find_last_not_of("\\/");
     if (end == std::string::npos) return {};
-    size_t start = path.find_last_of("\\/", end);
-    return path.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    const size_t cut = path.find_last_of("\\/", end);
+    const size_t start = cut == std::string::npos ? 0 : cut + 1;
+    return path.substr(start, end + 1 - start);
 }
 
 std::string TabList() {
@@ -74,8 +76,9 @@ Addition CheckFile(os::Os& sys, const platform::Settings& settings, const std::s
     // A file that no tab lists could never be installed from the window.
     if (a.tab < 0) {
         return Refuse(a, Verdict::Refused,
-                      "no tab lists this name: a package's name begins with " + TabList() +
-                          ", or holds orva- for a base package",
+                      "no tab lists this name: a package's name begins with " + TabList() + ", or holds " +
+                          std::string(platform::PlatformTable::Row(platform::kPatchFolder).packagePrefix) +
+                          " for a base package",
                       InstallResult::PatchNotFound);
     }
     if (!sys.Open(path, os::OpenMode::Read)) {
