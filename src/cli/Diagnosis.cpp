@@ -285,6 +285,7 @@ std::vector<std::string> RefusalHints(const platform::Settings& settings, const 
                             " shows every step");
             break;
         case InstallResult::Ready:
+        case InstallResult::LaterPackageStays:  // its message says what to do
         case InstallResult::InterruptedPending:
         case InstallResult::SettingsNotWritable:
         case InstallResult::NotAFile:

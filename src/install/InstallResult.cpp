@@ -85,7 +85,8 @@ std::string ReapplyQuestion(const std::string& entry, const std::vector<std::str
 std::string CannotPutBackText(const std::string& entry, const std::string& later, const std::string& why) {
     const std::string name = platform::StemOf(later);
     return "Removing " + platform::StemOf(entry) + " would take out " + name +
-           ", which changes the same files, and put it back afterwards, but " + why + ". Remove " + name + " first.";
+           ", which changes the same files, and put it back afterwards, but " + why +
+           (why.ends_with('!') || why.ends_with('.') ? " " : ". ") + "Remove " + name + " first.";
 }
 
 std::string DamageCause(const std::string& entry, package::Damage damage) {
