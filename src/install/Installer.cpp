@@ -249,7 +249,10 @@ bool Installer::TakeOutLater(View& view, StepFailure& failure) {
                        "could not be taken out: " + OneLine(ResultMessage(r, taken.slot, why, backup))};
             return false;
         }
-        operation->TakeOut(backup);
+        if (!operation->TakeOut(taken)) {
+            failure = {JournalPath(settings), "could not be written"};
+            return false;
+        }
         script.Reset();
         const bool done = Apply(view, archive, taken, failure);
         archive.Close();

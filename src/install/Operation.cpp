@@ -113,14 +113,25 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
     return InstallResult::Ready;
 }
 
-void Operation::TakeOut(const std::string& backupName) {
+void Operation::AddFolders(const PreparedOperation& prepared) {
+    std::set<std::string> folders(journal.folders.begin(), journal.folders.end());
+    folders.insert(prepared.scratchFolders.begin(), prepared.scratchFolders.end());
+    journal.folders.assign(folders.begin(), folders.end());
+    std::set<std::string> made(journal.newFolders.begin(), journal.newFolders.end());
+    made.insert(prepared.newFolders.begin(), prepared.newFolders.end());
+    journal.newFolders.assign(made.begin(), made.end());
+}
+
+bool Operation::TakeOut(const PreparedOperation& taken) {
     InstallRecord record;
     record.Load(sys, settings);
-    if (const InstalledPackage* entry = record.Find(backupName)) {
+    if (const InstalledPackage* entry = record.Find(taken.packageName)) {
         for (const auto& [rel, bits] : entry->deletedFiles) {
             restoredBits.try_emplace(StagingOs::PathKey(journal.gameFolder + "\\" + rel), bits);
         }
     }
+    AddFolders(taken);
+    return WriteJournal(sys, settings, journal);
 }
 
 bool Operation::BeginReinstall(const PreparedOperation& prepared, std::string& scratch) {
@@ -135,12 +146,7 @@ bool Operation::BeginReinstall(const PreparedOperation& prepared, std::string& s
     r.installed.backup = backup;
     r.installed.game = prepared.platform;
     r.installed.deletedFiles.clear();
-    std::set<std::string> folders(journal.folders.begin(), journal.folders.end());
-    folders.insert(prepared.scratchFolders.begin(), prepared.scratchFolders.end());
-    journal.folders.assign(folders.begin(), folders.end());
-    std::set<std::string> made(journal.newFolders.begin(), journal.newFolders.end());
-    made.insert(prepared.newFolders.begin(), prepared.newFolders.end());
-    journal.newFolders.assign(made.begin(), made.end());
+    AddFolders(prepared);
     journal.reinstalls.push_back(r);
     reinstallFolders.push_back(prepared.newFolders);
     reinstallTouches.emplace_back();

@@ -51,14 +51,16 @@ public:
     void Undo();
     // A removal that takes later packages out and puts them back (Reapply, InstallPlan.h) runs
     // their archives through the same staging layer, under the same journal:
-    //  - TakeOut, before the steps of a package's backup archive: the files its install
-    //    deleted get their permission bits back, as in its own removal;
+    //  - TakeOut, before the steps of a package's backup archive: the folders its steps may
+    //    leave scratch files in are added to the journal, which is written again (false when
+    //    it could not be), and the files its install deleted get their permission bits back,
+    //    as in its own removal;
     //  - BeginReinstall, before the steps of a package put back: its new backup archive's
     //    scratch name (answered) and the folders its steps may use are added to the journal,
     //    which is written again before any of them is made; false when it could not be;
     //  - EndReinstall after them: what they changed, for its fingerprint and its entry in the
     //    record of installs, which keeps its place in the order of installs.
-    void TakeOut(const std::string& backupName);
+    bool TakeOut(const PreparedOperation& taken);
     bool BeginReinstall(const PreparedOperation& prepared, std::string& scratch);
     void EndReinstall();
 
@@ -72,6 +74,8 @@ public:
 private:
     void NoteInstall();
     void NoteReinstalls();
+    // Adds where prepared's steps may leave scratch files or make folders to the journal.
+    void AddFolders(const PreparedOperation& prepared);
     bool StageFingerprints(const std::vector<StagedChange>& changes);
 
     os::Os& sys;

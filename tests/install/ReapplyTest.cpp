@@ -51,6 +51,8 @@ const std::map<std::string, std::string>& FirstFiles() {
         {"list.dat", std::string(48, 's')},
         {"names.txt", "alpha\r\nbeta\r\ngamma\r\ndelta\r\nepsilon\r\nzeta\r\n"},
         {"shipped.dat", "shipped with the game"},
+        {"Models/", ""},
+        {"Models/ship.opt", "the game's model"},
     };
     return files;
 }
@@ -72,7 +74,9 @@ std::vector<Kind> Kinds() {
         {"a file deleted by one and brought by another", {{"xwa-A", {D("shipped.dat")}}, {"xwa-B", {C("shipped.dat", "B's file")}}}},
         {"a file created by one and patched by another", {{"xwa-A", {C("new.dat", "created by A")}}, {"xwa-B", {P("new.dat", 0, "BB")}}}},
         {"three packages on one file",
-         {{"xwa-A", {P("list.dat", 0, "AAAAAAAA")}}, {"xwa-B", {P("list.dat", 4, "BBBBBBBB")}}, {"xwa-C", {P("list.dat", 8, "CCCCCCCC")}}}},
+         {{"xwa-A", {P("list.dat", 0, "AAAAAAAA")}},
+          {"xwa-B", {P("list.dat", 4, "BBBBBBBB"), C("Models/ship.opt", "B's model")}},
+          {"xwa-C", {P("list.dat", 8, "CCCCCCCC")}}}},
     };
 }
 
@@ -140,7 +144,11 @@ protected:
             }
         }
         MakeBaseMarker(5);
-        for (const auto& [name, data] : FirstFiles()) PutGameFile(5, name, data);
+        for (const auto& [name, data] : FirstFiles()) {
+            std::string rel = name;
+            std::replace(rel.begin(), rel.end(), '/', '\\');
+            if (!name.ends_with('/')) PutGameFile(5, rel, data);
+        }
     }
 
     void Build(const Pkg& p, bool slot, int number) {
