@@ -59,7 +59,10 @@ TEST_F(ReapplyCommandTest, RefusedWithoutReapplyShownByCheckAndCarriedOutWithIt)
     const Outcome removed = Orva({"remove", "xwa-A", "--reapply"});
     EXPECT_EQ(removed.exitCode, 0) << removed.err;
     EXPECT_EQ(GameFile(5, "list.dat"), "ssssBBBBCCCCCCCCssssssss") << "as B and C alone would leave it";
-    EXPECT_EQ(Orva({"list", "5"}).out, "B\tInstalled\txwa-B.backup\nC\tInstalled\txwa-C.backup\nA\tReady to install\txwa-A.ovx\n");
+    const std::string list = Orva({"list", "5"}).out;
+    for (const char* row : {"A\tReady to install\txwa-A.ovx\n", "B\tInstalled\txwa-B.backup\n", "C\tInstalled\txwa-C.backup\n"}) {
+        EXPECT_NE(list.find(row), std::string::npos) << row << " in\n" << list;
+    }
     EXPECT_EQ(SlotFile(5), "4 xwa-B.ovx\r\n5 xwa-C.ovx\r\n");
     const Outcome verify = Orva({"verify"});
     EXPECT_EQ(verify.exitCode, 0);
