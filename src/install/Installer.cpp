@@ -10,6 +10,7 @@
 #include "install/History.h"
 #include "install/InstallDriver.h"
 #include "install/ScriptWalk.h"
+#include "os/ForwardingOs.h"
 #include "install/StepContext.h"
 #include "platform/Names.h"
 
@@ -21,6 +22,19 @@ const package::Keywords& ScriptKeywords() {
 }
 
 namespace {
+
+// What the tests of a preparation see of a package taken out or put back in the middle of an
+// operation: the folder as the operation has staged it so far. The preparation writes nothing;
+// its test whether a game file can be changed opens the file, which through the staging layer
+// would copy it to a scratch file in a folder the journal may not name yet: here every file is
+// opened for reading only. (The file was changed by the same package's install before.)
+class StagedLook final : public os::ForwardingOs {
+public:
+    using ForwardingOs::ForwardingOs;
+    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode) override {
+        return target.Open(path, os::OpenMode::Read);
+    }
+};
 
 std::string OneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -240,10 +254,11 @@ bool Installer::TakeOutLater(View& view, StepFailure& failure) {
     for (const std::string& backup : TakenOutOrder(later)) {
         // Each through its own backup archive, as its own removal would, on the folder as the
         // ones taken out before it left it.
+        StagedLook look(operation->Files());
         package::ArchiveReader archive;
         PreparedOperation taken;
         std::string why;
-        const InstallResult r = Preparation(operation->Files(), settings, archive).Run(backup, taken, why);
+        const InstallResult r = Preparation(look, settings, archive).Run(backup, taken, why);
         if (r != InstallResult::Ready) {
             failure = {prepared.patchFolder + "\\" + backup,
                        "could not be taken out: " + OneLine(ResultMessage(r, taken.slot, why, backup))};
@@ -263,10 +278,11 @@ bool Installer::TakeOutLater(View& view, StepFailure& failure) {
 
 bool Installer::PutBackLater(View& view, StepFailure& failure, InstallResult& refused, std::string& refusal) {
     for (const PutBack& back : later) {
+        StagedLook look(operation->Files());
         package::ArchiveReader package;
         PreparedOperation put;
         std::string why;
-        Preparation preparation(operation->Files(), settings, package);
+        Preparation preparation(look, settings, package);
         preparation.KeepOwnSlot();
         if (InstallResult r = preparation.Run(back.packageFile, put, why); r != InstallResult::Ready) {
             refused = InstallResult::LaterPackageStays;

@@ -53,6 +53,8 @@ const std::map<std::string, std::string>& FirstFiles() {
         {"shipped.dat", "shipped with the game"},
         {"Models/", ""},
         {"Models/ship.opt", "the game's model"},
+        {"Data/", ""},
+        {"Data/c.dat", "the game's data"},
     };
     return files;
 }
@@ -76,7 +78,7 @@ std::vector<Kind> Kinds() {
         {"three packages on one file",
          {{"xwa-A", {P("list.dat", 0, "AAAAAAAA")}},
           {"xwa-B", {P("list.dat", 4, "BBBBBBBB"), C("Models/ship.opt", "B's model")}},
-          {"xwa-C", {P("list.dat", 8, "CCCCCCCC")}}}},
+          {"xwa-C", {P("list.dat", 8, "CCCCCCCC"), P("Data/c.dat", 4, "CC")}}}},
     };
 }
 
