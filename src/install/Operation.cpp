@@ -14,6 +14,7 @@ namespace install {
 
 Operation::~Operation() {
     if (journalWritten) Undo();
+    if (packageDigest.valid()) packageDigest.wait();
 }
 
 InstallResult Operation::Lock(std::string& recovery, std::string& detail) {
@@ -110,6 +111,14 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
         }
     }
     staging = std::make_unique<StagingOs>(sys, prepared.gameFolder);
+    if (!prepared.removal) {
+        const std::string packagePath = prepared.packagePath;
+        packageDigest = std::async(std::launch::async, [this, packagePath] {
+            PackageDigest digest;
+            digest.read = os::HashFile(sys, packagePath, digest.size, digest.sha256);
+            return digest;
+        });
+    }
     return InstallResult::Ready;
 }
 
@@ -209,9 +218,15 @@ void Operation::NoteInstall() {
     if (sys.GetModifiedTime(journal.backupScratch, written)) entry.time = RecordTime(written);
     // What tells the package file installed from any other of its name: a package put back
     // after a removal beneath it must be this very file.
-    const std::string packagePath = settings.GetFolder(platform::kPatchFolder) + "\\" + journal.package;
     entry.packageFile.clear();
-    if (os::HashFile(sys, packagePath, entry.packageSize, entry.packageSha256)) entry.packageFile = journal.package;
+    if (packageDigest.valid()) {
+        const PackageDigest digest = packageDigest.get();
+        if (digest.read) {
+            entry.packageFile = journal.package;
+            entry.packageSize = digest.size;
+            entry.packageSha256 = digest.sha256;
+        }
+    }
 }
 
 void Operation::NoteReinstalls() {

@@ -4,6 +4,7 @@
 // writes, and what an interruption leaves at each moment, is told in Journal.h.
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -86,6 +87,14 @@ private:
     std::unique_ptr<StagingOs> staging;
     std::map<std::string, uint32_t> restoredBits;  // a removal's: files its install deleted
     int filesChanged = 0;
+    // An install: the size and SHA-256 of its package file, read on a thread of their own
+    // while the steps run (the package file does not change meanwhile).
+    struct PackageDigest {
+        bool read = false;
+        int64_t size = 0;
+        std::string sha256;
+    };
+    std::future<PackageDigest> packageDigest;
     // Of each package put back, in journal.reinstalls' order.
     std::vector<std::vector<PhaseTouch>> reinstallTouches;
     std::vector<std::set<std::string>> reinstallFolders;  // the folders its steps could make
