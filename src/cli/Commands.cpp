@@ -32,6 +32,13 @@ namespace {
     "  22    refused: the removal would put back or delete game files changed since the\n"   \
     "        install (--force removes anyway)\n"
 
+// A removal beneath later packages that change the same files, for the commands that remove.
+#define OSP_REAPPLY_EXIT                                                                       \
+    "  23    refused without --reapply: packages installed later change the same files\n"   \
+    "        (their list is printed); --reapply takes them out and puts them back\n"        \
+    "  24    refused: one of those packages could not be put back (its package file is\n"   \
+    "        gone or changed, or its install would now be refused); remove it first\n"
+
 // An install that meets what installed packages changed, for the commands that install.
 #define OSP_CONFLICTS_EXIT                                                                    \
     "  21    refused with --no-conflicts: the install would change the same bytes,\n" \
@@ -54,7 +61,13 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
     "\n"                                                                                     \
     "A removal puts back or deletes the game files its install changed. When one of them\n"  \
     "was changed after the install (a game update, another program), the removal would\n"    \
-    "roll that change back: it is refused (exit 22) with the list, unless --force is given.\n"
+    "roll that change back: it is refused (exit 22) with the list, unless --force is given.\n" \
+    "\n"                                                                                     \
+    "When packages installed later change the same files (the same bytes or lines, or a\n" \
+    "file one of them changes as a whole), the removal takes them out, newest first, and\n" \
+    "puts them back from their package files afterwards, all in one operation; it is\n"   \
+    "refused (exit 23) with their list unless --reapply is given, and refused (exit 24)\n" \
+    "when one of them could not be put back. orva check shows the whole sequence.\n"
 
 // What activate and install say about conflicts with installed packages.
 #define OSP_CONFLICTS_HELP                                                                      \
@@ -66,6 +79,7 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
 const Option kWithDependants = {"--with-dependants", "remove the game's other installed packages first"};
 const Option kAll = {"--all", "every installed package (the same as no ENTRY)"};
 const Option kForce = {"--force", "remove even when game files were changed since the install"};
+const Option kReapply = {"--reapply", "take out and put back later packages that change the same files"};
 const Option kNoConflicts = {"--no-conflicts", "refuse an install that collides with an installed one"};
 
 constexpr std::string_view kRows =
@@ -73,7 +87,7 @@ constexpr std::string_view kRows =
     "3 X-wing vs TIE Fighter, 4 Balance of Power, 5 X-wing Alliance.\n";
 
 constexpr std::string_view kProgramExits =
-    "Exit status: 0 done; 1-14, 16-18, 21, 22 an install or removal refused (orva\n"
+    "Exit status: 0 done; 1-14, 16-18, 21-24 an install or removal refused (orva\n"
     "help activate), or a file that add refused; 1 verify found a changed file; 2 usage\n"
     "error; 20 the package is not in the state the command needs; 30 failed and undone\n"
     "(add: the copy failed); 31 finished at the next start; 40 check found lines to fix;\n"
@@ -137,11 +151,11 @@ const std::vector<Command> kCommands = {
      "replace the backup archive that its removal needs.\n"
      "On a terminal the status and a progress bar are shown on standard error.\n"
      "\n" OSP_CONFLICTS_HELP "\n" OSP_DEPENDANTS_HELP,
-     {kWithDependants, kForce, kNoConflicts},
+     {kWithDependants, kForce, kReapply, kNoConflicts},
      "  0     done\n" OSP_REFUSALS
      "  20    ENTRY is the package file of an installed package, or a base package whose\n"
      "        game has other packages installed, without --with-dependants\n" OSP_CONFLICTS_EXIT OSP_CHANGED_EXIT
-     OSP_RUN_EXITS,
+     OSP_REAPPLY_EXIT OSP_RUN_EXITS,
      1, RunActivate},
     {"install", "NAME", "install a package that is not installed",
      "Installs the package NAME (its file name in the patch folder, \".ovx\" may be left\n"
@@ -153,10 +167,10 @@ const std::vector<Command> kCommands = {
     {"remove", "NAME", "remove an installed package",
      "Removes the package NAME by running its backup archive.\n"
      "\n" OSP_DEPENDANTS_HELP,
-     {kWithDependants, kForce},
+     {kWithDependants, kForce, kReapply},
      "  0     removed\n" OSP_REFUSALS
      "  20    the package is not installed, or it is a base package whose game has other\n"
-     "        packages installed, without --with-dependants\n" OSP_CHANGED_EXIT OSP_RUN_EXITS,
+     "        packages installed, without --with-dependants\n" OSP_CHANGED_EXIT OSP_REAPPLY_EXIT OSP_RUN_EXITS,
      1, RunRemove},
     {"readme", "ENTRY", "print a package's read-me",
      "Prints the read-me (\"readme.txt\") of the package behind list entry ENTRY, byte for\n"

@@ -280,7 +280,12 @@ std::vector<std::string> RefusalHints(const platform::Settings& settings, const 
         case InstallResult::Conflicts:
             hints.push_back("without --no-conflicts it is installed all the same");
             break;
+        case InstallResult::LaterPackagesMeet:
+            hints.push_back("--reapply takes them out and puts them back; orva check " + prepared.packageName +
+                            " shows every step");
+            break;
         case InstallResult::Ready:
+        case InstallResult::LaterPackageStays:  // its message says what to do
         case InstallResult::InterruptedPending:
         case InstallResult::SettingsNotWritable:
         case InstallResult::NotAFile:

@@ -45,6 +45,7 @@ std::vector<std::string> NotThereHints(const std::string& packageName) {
 constexpr std::string_view kWithDependants = "--with-dependants";
 constexpr std::string_view kForce = "--force";
 constexpr std::string_view kNoConflicts = "--no-conflicts";
+constexpr std::string_view kReapply = "--reapply";
 
 // What a double-click runs; with dependants, the window's Yes to its question before the
 // removal of a base package. An install that meets what installed packages changed is said
@@ -57,6 +58,7 @@ int Activate(const std::string& entry, const Arguments& args) {
     options.withDependants = HasOption(args, kWithDependants);
     options.acceptChangedFiles = HasOption(args, kForce);
     options.refuseConflicts = HasOption(args, kNoConflicts);
+    options.reapply = HasOption(args, kReapply);
     if (!IsBackupName(entry) && !options.refuseConflicts) {
         const std::string lines = install::ConflictLines(
             platform::StemOf(entry), install::InstallCollisions(installer.Files(), installer.Settings(), entry));

@@ -100,10 +100,12 @@ bool FileAfter::Hash(os::Os& sys) {
 }
 
 bool StageUpdatedFingerprints(os::Os& sys, const platform::Settings& settings,
-                              std::map<std::string, FileAfter>& files, const std::string& except) {
+                              std::map<std::string, FileAfter>& files, const std::vector<std::string>& except) {
     bool all = true;
     for (const std::string& backup : Listed(sys, settings, false)) {
-        if (common::EqualsNoCase(backup, except)) continue;
+        if (std::any_of(except.begin(), except.end(), [&](const std::string& e) { return common::EqualsNoCase(backup, e); })) {
+            continue;
+        }
         Fingerprint fp;
         if (ReadFingerprint(sys, settings, backup, fp) != FingerprintRead::Read) continue;
         const std::string folder = settings.GetFolder(fp.game);

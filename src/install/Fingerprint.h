@@ -59,11 +59,11 @@ struct FileAfter {
     // Takes the digest from source if it is not there yet; false when it could not be read.
     bool Hash(os::Os& sys);
 };
-// Stages every fingerprint other than that of except (a backup archive's name) that lists one
+// Stages every fingerprint other than those of except (backup archives' names) that lists one
 // of files (keyed by StagingOs::PathKey of the full path) with the state the operation leaves
 // it in; false when one could not be written (or a file it lists could not be read).
 bool StageUpdatedFingerprints(os::Os& sys, const platform::Settings& settings,
-                              std::map<std::string, FileAfter>& files, const std::string& except);
+                              std::map<std::string, FileAfter>& files, const std::vector<std::string>& except);
 // Moves every staged fingerprint into place; false when one could not be moved yet.
 bool CommitFingerprints(os::Os& sys, const platform::Settings& settings);
 // Deletes every staged fingerprint; false when one could not be deleted.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "common/Ascii.h"
@@ -13,6 +14,7 @@
 #include "install/DiskNames.h"
 #include "install/InstallRecord.h"
 #include "install/PatchData.h"
+#include "install/StagingOs.h"
 #include "install/ScriptWalk.h"
 #include "install/TextStep.h"
 #include "install/UninstallScript.h"
@@ -386,7 +388,122 @@ std::vector<Footprint> InstalledFootprints(os::Os& sys, const platform::Settings
     return footprints;
 }
 
+// The packages installed after mine whose changes meet mine's or those of one taken out
+// before them, oldest first: each later package meets a package older than it that the
+// removal takes out.
+std::vector<const Footprint*> Stack(const std::vector<Footprint>& installed, const Footprint& mine) {
+    std::vector<const Footprint*> later;
+    for (const Footprint& f : installed) {
+        if (f.age > mine.age && StagingOs::PathKey(f.gameFolder) == StagingOs::PathKey(mine.gameFolder)) {
+            later.push_back(&f);
+        }
+    }
+    std::sort(later.begin(), later.end(), [](const Footprint* a, const Footprint* b) { return a->age < b->age; });
+    std::vector<const Footprint*> out{&mine};
+    for (const Footprint* f : later) {
+        const bool meets = std::any_of(out.begin(), out.end(), [&](const Footprint* taken) {
+            const std::vector<Conflict> meetings = Meetings(*f, *taken);
+            return std::any_of(meetings.begin(), meetings.end(), [](const Conflict& c) { return c.Collides(); });
+        });
+        if (meets) out.push_back(f);
+    }
+    out.erase(out.begin());
+    return out;
+}
+
+// Why the package of backup, to be put back from packageFile, cannot be: the record of installs
+// names the package file it was installed from, with its size and SHA-256.
+std::string PackageFileBlock(os::Os& sys, const platform::Settings& settings, const InstalledPackage* entry,
+                             std::string& packageFile) {
+    if (!entry || entry->packageFile.empty()) {
+        packageFile = platform::StemOf(entry ? entry->backup : std::string()) + std::string(platform::kPackageExtension);
+        return "the record of installs does not say which package file it was installed from (it was installed "
+               "by an earlier version of this program)";
+    }
+    packageFile = entry->packageFile;
+    const std::string path = settings.GetFolder(platform::kPatchFolder) + "\\" + packageFile;
+    if (sys.KindOf(path) != os::PathKind::File) return "its package file " + packageFile + " is no longer in the patch folder";
+    int64_t size = 0;
+    std::string digest;
+    if (!os::HashFile(sys, path, size, digest)) return "its package file " + packageFile + " cannot be read";
+    if (size != entry->packageSize || digest != entry->packageSha256) {
+        return "its package file " + packageFile + " is not the one that was installed (it was changed or replaced since)";
+    }
+    return {};
+}
+
 }  // namespace
+
+std::vector<PutBack> LaterPackages(os::Os& sys, const platform::Settings& settings, const std::string& listEntry) {
+    std::vector<PutBack> result;
+    if (!IsBackup(listEntry)) return result;
+    const std::vector<Footprint> installed = InstalledFootprints(sys, settings);
+    const auto mine = std::find_if(installed.begin(), installed.end(),
+                                   [&](const Footprint& f) { return common::EqualsNoCase(f.listEntry, listEntry); });
+    if (mine == installed.end() || mine->base || mine->files.empty()) return result;
+    const std::vector<const Footprint*> later = Stack(installed, *mine);
+    if (later.empty()) return result;
+
+    InstallRecord record;
+    record.Load(sys, settings);
+    const std::string& gameFolder = mine->gameFolder;
+    // Which game files are there once everything is taken out, and as each is put back: what
+    // the tests of an install that are made on the game folder depend on.
+    std::map<std::string, bool> there;
+    auto present = [&](const std::string& file) {
+        const auto known = there.find(FileKey(file));
+        if (known != there.end()) return known->second;
+        const std::string path = gameFolder + "\\" + file;
+        return sys.Exists(path) && !sys.IsFolder(path);
+    };
+    auto follow = [&](const Plan& plan) {
+        for (const PlannedChange& c : plan.changes) {
+            using Kind = PlannedChange::Kind;
+            if (c.kind == Kind::Delete) there[FileKey(c.file)] = false;
+            if (c.kind == Kind::Restore || c.kind == Kind::Create || c.kind == Kind::Replace) there[FileKey(c.file)] = true;
+        }
+    };
+    for (auto it = later.rbegin(); it != later.rend(); ++it) follow(WorkOut(sys, settings, (*it)->listEntry));
+    follow(WorkOut(sys, settings, listEntry));
+
+    for (const Footprint* f : later) {
+        PutBack back;
+        back.backup = f->listEntry;
+        for (const auto& [key, touch] : f->files) back.files.push_back(touch.file);
+        if (f->base) {
+            back.blocked = "it is the base package of its game, whose removal takes every other package of the game";
+        } else {
+            back.blocked = PackageFileBlock(sys, settings, record.Find(f->listEntry), back.packageFile);
+        }
+        if (back.blocked.empty()) {
+            const Plan plan = WorkOut(sys, settings, back.packageFile);
+            // Its own slot stays its own; whether its files can be changed is judged on the
+            // folder as the packages taken out leave it, below.
+            for (const Refusal& r : plan.refusals) {
+                const bool own = r.result == InstallResult::SlotInUse && common::EqualsNoCase(r.detail, back.packageFile);
+                if (!own && r.result != InstallResult::TargetNotWritable && back.blocked.empty()) {
+                    back.blocked = "its install would now be refused: " + r.message.substr(0, r.message.find('\n'));
+                }
+            }
+            for (const PlannedChange& c : plan.changes) {
+                const bool changesInPlace = c.kind == PlannedChange::Kind::Patch || c.kind == PlannedChange::Kind::Text;
+                if (changesInPlace && !present(c.file) && back.blocked.empty()) {
+                    back.blocked = "its install would now be refused: " +
+                                   ResultMessage(InstallResult::TargetNotWritable, -1, gameFolder + "\\" + c.file, back.packageFile);
+                }
+            }
+            follow(plan);
+        }
+        result.push_back(std::move(back));
+    }
+    return result;
+}
+
+std::vector<std::string> TakenOutOrder(const std::vector<PutBack>& later) {
+    std::vector<std::string> names;
+    for (auto it = later.rbegin(); it != later.rend(); ++it) names.push_back(it->backup);
+    return names;
+}
 
 std::vector<Conflict> Plan::Collisions() const {
     std::vector<Conflict> collisions;
@@ -421,9 +538,26 @@ Plan PlanActivation(os::Os& sys, const platform::Settings& settings, const std::
     for (const Footprint& other : others) {
         if (common::EqualsNoCase(other.package, plan.package)) mine.age = other.age;
     }
-    // What the removal of a base package removes first is gone before it runs.
+    // The packages installed later that it takes out and puts back around it.
+    if (plan.removal && !plan.base) {
+        plan.putBack = LaterPackages(sys, settings, listEntry);
+        for (const PutBack& back : plan.putBack) {
+            if (back.blocked.empty()) continue;
+            const std::string text = CannotPutBackText(listEntry, back.backup, back.blocked);
+            plan.refusals.push_back({InstallResult::LaterPackageStays, text,
+                                     ResultMessage(InstallResult::LaterPackageStays, plan.slot, text, listEntry)});
+        }
+        if (plan.result == InstallResult::Ready && !plan.refusals.empty()) {
+            plan.result = plan.refusals.front().result;
+            plan.detail = plan.refusals.front().detail;
+        }
+    }
+    // What the removal of a base package removes first is gone before it runs; what a removal
+    // takes out and puts back is out while it runs.
+    std::vector<std::string> out = plan.removedFirst;
+    for (const PutBack& back : plan.putBack) out.push_back(back.backup);
     std::erase_if(others, [&](const Footprint& other) {
-        return std::any_of(plan.removedFirst.begin(), plan.removedFirst.end(),
+        return std::any_of(out.begin(), out.end(),
                            [&](const std::string& gone) { return common::EqualsNoCase(gone, other.listEntry); });
     });
     FileTouch touch;

@@ -45,6 +45,31 @@ struct PlannedChange {
     std::vector<Conflict> conflicts;  // meetings with other packages' changes of the file
 };
 
+// Reapply: a package installed after the one a removal takes out, whose changes meet its
+// changes (the rules of Conflicts.h: the same bytes or lines, a file either of them takes as a
+// whole, a text change that moves the bytes after it), or meet those of another package that
+// the removal takes out before it. Its backup archive saved the file with the removed
+// package's changes in it, so neither removal could put back what the other one found: the
+// removal takes such packages out too, newest first, each through its own backup archive,
+// takes its package out, and puts them back from their package files in the order of their
+// installs, all in one operation. The game folder then holds what it would hold had the
+// removed package never been installed.
+struct PutBack {
+    std::string backup;       // its backup archive (list entry)
+    std::string packageFile;  // the package file it is put back from
+    std::vector<std::string> files;  // the game files it changes, as it names them
+    // Why it cannot be put back, in words that follow "but": the removal is then refused.
+    // Empty when it can.
+    std::string blocked;
+};
+
+// The packages a removal of the backup archive listEntry takes out and puts back, oldest first;
+// empty for anything else (and for a base package, whose removal removes every package of its
+// game first). Each file is read through sys; nothing is written.
+std::vector<PutBack> LaterPackages(os::Os& sys, const platform::Settings& settings, const std::string& listEntry);
+// Their backup archives, newest first (the order in which they are taken out).
+std::vector<std::string> TakenOutOrder(const std::vector<PutBack>& later);
+
 struct Plan {
     std::string listEntry;
     std::string package;       // the stem of the package file ("xwa-Blue_Wing")
@@ -67,6 +92,9 @@ struct Plan {
     // (backup archives, newest first), and the reset that ends it.
     std::vector<std::string> removedFirst;
     bool resetsGame = false;
+    // A removal: the packages it takes out and puts back (oldest first), and for each the
+    // plan of taking it out (its backup archive) and of putting it back (its package file).
+    std::vector<PutBack> putBack;
     bool base = false;         // the package is a base package of its game
     PreparedOperation prepared;  // what the preparation found, for the hints under a refusal
 

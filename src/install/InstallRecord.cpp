@@ -50,6 +50,11 @@ bool InstallRecord::Load(os::Os& sys, const platform::Settings& settings) {
         if (!p) continue;
         if (f[0] == "folder") p->createdFolders.push_back(at(2));
         if (f[0] == "deleted") p->deletedFiles.emplace_back(at(2), static_cast<uint32_t>(FieldNumber(at(3))));
+        if (f[0] == "package") {
+            p->packageFile = at(2);
+            p->packageSize = FieldNumber(at(3));
+            p->packageSha256 = at(4);
+        }
     }
     return true;
 }
@@ -66,6 +71,11 @@ bool InstallRecord::Store(os::Os& sys, const platform::Settings& settings) const
         for (const std::string& folder : p.createdFolders) text += FieldLine({"folder", p.backup, folder});
         for (const auto& [file, bits] : p.deletedFiles) {
             text += FieldLine({"deleted", p.backup, file, std::to_string(bits)});
+        }
+        // A line of its own, which records written before it was kept lack and readers that
+        // do not know it pass over.
+        if (!p.packageFile.empty()) {
+            text += FieldLine({"package", p.backup, p.packageFile, std::to_string(p.packageSize), p.packageSha256});
         }
     }
     if (!os::EnsureFolder(sys, settings.SettingsFolder())) return false;

@@ -2,7 +2,9 @@
 // journal: for each backup archive that an install wrote, the order and time of that install,
 // and what its removal needs besides the archive: the folders the install created (removed
 // again once empty) and the permission bits of the game files it deleted (given back to the
-// restored files). Installs are numbered in the order they are committed, so "newest first"
+// restored files); and the package file it came from, with that file's size and SHA-256, so
+// that a package which has to be put back after a removal beneath it (Reapply in
+// InstallPlan.h) is put back only from the very file that was installed. Installs are numbered in the order they are committed, so "newest first"
 // does not depend on file times, which copying a patch folder changes.
 //
 // The record is changed only by the commit of an operation (Journal.h), which carries
@@ -29,6 +31,11 @@ struct InstalledPackage {
     int game = 0;
     std::vector<std::string> createdFolders;  // relative to the game folder
     std::vector<std::pair<std::string, uint32_t>> deletedFiles;  // relative, permission bits
+    // The package file installed (its name in the patch folder), its size and SHA-256 (lower-case
+    // hex); empty for installs recorded before these were kept.
+    std::string packageFile;
+    int64_t packageSize = 0;
+    std::string packageSha256;
 };
 
 class InstallRecord {

@@ -47,6 +47,8 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
             return "Can't change " + os::Current().DisplayPath(detail) +
                    ": it is a device, a pipe or a socket, not a file!\nNothing was changed.";
         case InstallResult::Conflicts: return detail + "\nNothing was changed.";
+        case InstallResult::LaterPackagesMeet: return detail + "\nNothing was changed.";
+        case InstallResult::LaterPackageStays: return detail + "\nNothing was changed.";
         case InstallResult::ChangedSinceInstall: return detail + "\nNothing was changed.";
         case InstallResult::Busy:
             return "Another install or removal is running. Try again when it has finished.";
@@ -62,6 +64,29 @@ std::string DependantsQuestion(const std::string& baseEntry, int game, const std
                        std::string(platform::PlatformTable::Row(game).tabLabel) + ":";
     for (const std::string& name : dependants) text += "\n" + platform::DisplayName(game, name);
     return text;
+}
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : ", ") + platform::StemOf(names[i]);
+    return text;
+}
+
+}  // namespace
+
+std::string ReapplyQuestion(const std::string& entry, const std::vector<std::string>& later) {
+    return "Removing " + platform::StemOf(entry) + " also takes out " + Listed(later) + ", which change" +
+           (later.size() == 1 ? "s" : "") + " the same files, and puts " + (later.size() == 1 ? "it" : "them") +
+           " back afterwards.";
+}
+
+std::string CannotPutBackText(const std::string& entry, const std::string& later, const std::string& why) {
+    const std::string name = platform::StemOf(later);
+    return "Removing " + platform::StemOf(entry) + " would take out " + name +
+           ", which changes the same files, and put it back afterwards, but " + why +
+           (why.ends_with('!') || why.ends_with('.') ? " " : ". ") + "Remove " + name + " first.";
 }
 
 std::string DamageCause(const std::string& entry, package::Damage damage) {

@@ -53,6 +53,13 @@ enum class InstallResult : int {
     // A removal would put back or delete game files that were changed after the install (by a
     // game update, another program or a hand edit). detail: ChangedFilesText.
     ChangedSinceInstall = 22,
+    // A removal whose changes meet those of packages installed after it (Reapply,
+    // InstallPlan.h), which was not asked to take them out and put them back around it.
+    // detail: ReapplyQuestion.
+    LaterPackagesMeet = 23,
+    // Such a removal, when one of those packages could not be put back (its package file gone
+    // or changed, or its install would now be refused). detail: CannotPutBackText.
+    LaterPackageStays = 24,
     // Another install or removal is running (in this process or another one); the request was
     // not carried out.
     Busy = 100,
@@ -67,6 +74,13 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
 // The question asked before the removal of the base package baseEntry (a list entry) of game
 // removes the installed packages dependants (backup archive names) first.
 std::string DependantsQuestion(const std::string& baseEntry, int game, const std::vector<std::string>& dependants);
+
+// The question before a removal of entry (a list entry) that takes the packages later (backup
+// archives, newest first) out and puts them back afterwards: "Removing xwa-A also takes out
+// xwa-C, xwa-B, which change the same files, and puts them back afterwards."
+std::string ReapplyQuestion(const std::string& entry, const std::vector<std::string>& later);
+// Why such a removal is refused: the package later (a backup archive) cannot be put back, why.
+std::string CannotPutBackText(const std::string& entry, const std::string& later, const std::string& why);
 
 // What is wrong with an archive, said after its name: "is damaged: its entry NAME holds data
 // that does not match its checksum". entry is not used for damage of the archive as a whole.

@@ -1,5 +1,7 @@
 #include "install/Installer.h"
 
+#include <algorithm>
+
 #include "common/Ascii.h"
 #include "install/BaseRemoval.h"
 #include "install/InstallPlan.h"
@@ -8,6 +10,7 @@
 #include "install/History.h"
 #include "install/InstallDriver.h"
 #include "install/ScriptWalk.h"
+#include "os/ForwardingOs.h"
 #include "install/StepContext.h"
 #include "platform/Names.h"
 
@@ -17,6 +20,28 @@ const package::Keywords& ScriptKeywords() {
     static const package::Keywords keywords;
     return keywords;
 }
+
+namespace {
+
+// What the tests of a preparation see of a package taken out or put back in the middle of an
+// operation: the folder as the operation has staged it so far. The preparation writes nothing;
+// its test whether a game file can be changed opens the file, which through the staging layer
+// would copy it to a scratch file in a folder the journal may not name yet: here every file is
+// opened for reading only. (The file was changed by the same package's install before.)
+class StagedLook final : public os::ForwardingOs {
+public:
+    using ForwardingOs::ForwardingOs;
+    std::unique_ptr<os::File> Open(const std::string& path, os::OpenMode) override {
+        return target.Open(path, os::OpenMode::Read);
+    }
+};
+
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
 
 Installer::Installer(package::ArchiveWriter& writer, os::Os& sys) : sys(sys), writer(writer) {
     reader.UseOs(sys);
@@ -56,12 +81,43 @@ InstallResult Installer::Prepare(View& view, const std::string& packageName, boo
         operation.reset();
         return r;
     }
+    // Packages installed later whose changes meet this removal's are taken out and put back
+    // around it, when asked to and when each of them can be put back; judged again here,
+    // under the lock, from the same rules as the plan and the question.
+    later.clear();
+    if (prepared.removal && !prepared.baseRemoval) {
+        later = LaterPackages(sys, settings, packageName);
+        InstallResult refusal = InstallResult::Ready;
+        for (const PutBack& back : later) {
+            if (!back.blocked.empty() && refusal == InstallResult::Ready) {
+                detail = CannotPutBackText(packageName, back.backup, back.blocked);
+                refusal = InstallResult::LaterPackageStays;
+            }
+        }
+        const std::vector<std::string> out = TakenOutOrder(later);
+        if (refusal == InstallResult::Ready && !later.empty() &&
+            (!reapplyAllowed || (!reapplyShown.empty() && reapplyShown != out))) {
+            detail = ReapplyQuestion(packageName, out);
+            refusal = InstallResult::LaterPackagesMeet;
+        }
+        if (refusal != InstallResult::Ready) {
+            later.clear();
+            reader.Close();
+            operation.reset();
+            return refusal;
+        }
+    }
     // A removal puts back what was saved at the install: a file changed since (a game update,
-    // another program) would be rolled back without a word.
+    // another program) would be rolled back without a word; so would the removal of each
+    // package it takes out.
     if (prepared.removal && !acceptChangedFiles) {
-        const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, packageName);
-        if (!changed.empty()) {
-            detail = ChangedFilesText(packageName, changed);
+        std::vector<std::string> removed = TakenOutOrder(later);
+        removed.push_back(packageName);
+        for (const std::string& backup : removed) {
+            const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, backup);
+            if (changed.empty()) continue;
+            detail = ChangedFilesText(backup, changed);
+            later.clear();
             reader.Close();
             operation.reset();
             return InstallResult::ChangedSinceInstall;
@@ -117,28 +173,17 @@ Outcome Installer::RunInstall(View& view) {
     busy = true;
 
     // The steps see the game folder through the operation's staging layer: what each step
-    // saves is what the steps before it left, and nothing changes before the commit.
-    os::Os& files = operation->Files();
-    reader.UseOs(files);
-    writer.UseOs(files);
-    StepContext context{reader, writer, view, files, script, prepared.gameFolder, prepared.removal, {}, {}, nullptr};
-    DiskNames names(sys);
-    context.names = &names;
-    if (!prepared.removal) context.savedWhole = prepared.savedWhole;
-    bool done = RunSteps(context, prepared);
-    if (!prepared.removal) {
-        const std::string& text = script.Text();
-        if (done && !writer.AddMemory("Install.cfg", text.data(), static_cast<int64_t>(text.size()))) {
-            done = context.Fail(prepared.backupPath, "could not be written");
-        }
-        // A backup archive that could not be written completely undoes the whole install.
-        const bool closed = writer.Close();
-        if (done && !closed) done = context.Fail(prepared.backupPath, "could not be written");
-    }
-    reader.UseOs(sys);
-    writer.UseOs(sys);
+    // saves is what the steps before it left, and nothing changes before the commit. A
+    // removal that takes later packages out takes them out first, newest first, and puts
+    // them back after its own steps, all in this one operation.
+    StepFailure failure;
+    InstallResult refused = InstallResult::Ready;
+    std::string refusal;
+    bool done = TakeOutLater(view, failure);
+    done = done && Apply(view, reader, prepared, failure);
+    done = done && PutBackLater(view, failure, refused, refusal);
 
-    if (done) done = operation->Seal(context.failure);
+    if (done) done = operation->Seal(failure);
     if (done) {
         // A removal deletes the archive it applies, which must be closed for that.
         if (prepared.removal) reader.Close();
@@ -157,11 +202,16 @@ Outcome Installer::RunInstall(View& view) {
                 outcome.cause = "could not be changed completely";
                 break;
         }
+    } else if (refused != InstallResult::Ready) {
+        // A package could not be put back after all: the removal is refused as a whole.
+        operation->Undo();
+        outcome.result = refused;
+        outcome.detail = refusal;
     } else {
         operation->Undo();
         outcome.kind = Outcome::Kind::Undone;
-        outcome.file = context.failure.file;
-        outcome.cause = context.failure.what;
+        outcome.file = failure.file;
+        outcome.cause = failure.what;
     }
     outcome.filesChanged = operation->FilesChanged();
     operation.reset();
@@ -176,6 +226,99 @@ Outcome Installer::RunInstall(View& view) {
     return outcome;
 }
 
+bool Installer::Apply(View& view, package::ArchiveReader& from, const PreparedOperation& p, StepFailure& failure) {
+    os::Os& files = operation->Files();
+    from.UseOs(files);
+    writer.UseOs(files);
+    StepContext context{from, writer, view, files, script, p.gameFolder, p.removal, {}, {}, nullptr};
+    DiskNames names(sys);
+    context.names = &names;
+    if (!p.removal) context.savedWhole = p.savedWhole;
+    bool done = RunSteps(context, p);
+    if (!p.removal) {
+        const std::string& text = script.Text();
+        if (done && !writer.AddMemory("Install.cfg", text.data(), static_cast<int64_t>(text.size()))) {
+            done = context.Fail(p.backupPath, "could not be written");
+        }
+        // A backup archive that could not be written completely undoes the whole install.
+        const bool closed = writer.Close();
+        if (done && !closed) done = context.Fail(p.backupPath, "could not be written");
+    }
+    from.UseOs(sys);
+    writer.UseOs(sys);
+    if (!done) failure = context.failure;
+    return done;
+}
+
+bool Installer::TakeOutLater(View& view, StepFailure& failure) {
+    for (const std::string& backup : TakenOutOrder(later)) {
+        // Each through its own backup archive, as its own removal would, on the folder as the
+        // ones taken out before it left it.
+        StagedLook look(operation->Files());
+        package::ArchiveReader archive;
+        PreparedOperation taken;
+        std::string why;
+        const InstallResult r = Preparation(look, settings, archive).Run(backup, taken, why);
+        if (r != InstallResult::Ready) {
+            failure = {prepared.patchFolder + "\\" + backup,
+                       "could not be taken out: " + OneLine(ResultMessage(r, taken.slot, why, backup))};
+            return false;
+        }
+        if (!operation->TakeOut(taken)) {
+            failure = {JournalPath(settings), "could not be written"};
+            return false;
+        }
+        script.Reset();
+        const bool done = Apply(view, archive, taken, failure);
+        archive.Close();
+        if (!done) return false;
+    }
+    return true;
+}
+
+bool Installer::PutBackLater(View& view, StepFailure& failure, InstallResult& refused, std::string& refusal) {
+    for (const PutBack& back : later) {
+        StagedLook look(operation->Files());
+        package::ArchiveReader package;
+        PreparedOperation put;
+        std::string why;
+        Preparation preparation(look, settings, package);
+        preparation.KeepOwnSlot();
+        if (InstallResult r = preparation.Run(back.packageFile, put, why); r != InstallResult::Ready) {
+            refused = InstallResult::LaterPackageStays;
+            refusal = CannotPutBackText(prepared.packageName, back.backup,
+                                        "its install would now be refused: " + OneLine(ResultMessage(r, put.slot, why, back.packageFile)));
+            return false;
+        }
+        std::string scratch;
+        if (!operation->BeginReinstall(put, scratch)) {
+            failure = {JournalPath(settings), "could not be written"};
+            return false;
+        }
+        writer.UseOs(sys);
+        if (!writer.Create(scratch)) {
+            failure = {put.backupPath, "could not be written"};
+            return false;
+        }
+        // Its new backup archive is made as by its own install, the banner included.
+        script.Reset();
+        script.WriteHead(ScriptKeywords().PlatformName(put.platform), put.slot);
+        std::vector<char> bitmap;
+        int64_t size = 0;
+        if (ReadNamedEntry(package, "header.bmp", false, bitmap, size, false) &&
+            !writer.AddMemory("header.bmp", bitmap.data(), size)) {
+            writer.Close();
+            failure = {put.backupPath, "could not be written"};
+            return false;
+        }
+        const bool done = Apply(view, package, put, failure);
+        operation->EndReinstall();
+        package.Close();
+        if (!done) return false;
+    }
+    return true;
+}
+
 void Installer::FinishInstall() {
     if (busy) {
         finishRequested = true;
@@ -188,6 +331,7 @@ namespace {
 
 Outcome ActivateOne(Installer& installer, View& view, const std::string& listEntry, bool acceptChangedFiles) {
     const InstallResult result = installer.Prepare(view, listEntry, acceptChangedFiles);
+    installer.AllowReapply(false);
     if (result != InstallResult::Ready) {
         Outcome refused;
         refused.result = result;
@@ -240,8 +384,25 @@ Outcome Activate(Installer& installer, View& view, const std::string& listEntry,
             }
         }
     }
+    installer.AllowReapply(options.reapply, options.reapplyShown);
     Outcome outcome = ActivateOne(installer, view, listEntry, options.acceptChangedFiles);
+    // One line for each package taken out and put back, around the removal's own.
+    std::vector<std::string> out, back;
+    if (outcome.kind != Outcome::Kind::Refused) {
+        for (const PutBack& p : installer.PutBacks()) back.push_back(p.packageFile);
+        out = TakenOutOrder(installer.PutBacks());
+    }
+    auto noteEach = [&](const std::vector<std::string>& entries, const std::string& operation) {
+        for (const std::string& entry : entries) {
+            Outcome each = outcome;
+            each.package = entry;
+            each.filesChanged = 0;
+            Note(installer, each, operation);
+        }
+    };
+    noteEach(out, "taken out");
     Note(installer, outcome, OperationOf(listEntry, outcome));
+    noteEach(back, "put back");
     return outcome;
 }
 
@@ -251,6 +412,7 @@ std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Setti
     if (!common::EndsWithNoCase(listEntry, platform::kBackupExtension)) return texts;
     std::vector<std::string> removed;
     if (withDependants) removed = PlanRemoval(sys, settings, listEntry).dependants;
+    for (const std::string& taken : TakenOutOrder(LaterPackages(sys, settings, listEntry))) removed.push_back(taken);
     removed.push_back(listEntry);
     for (const std::string& backup : removed) {
         const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, backup);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "install/InstallPlan.h"
 #include "install/InstallResult.h"
 #include "install/Operation.h"
 #include "install/Preparation.h"
@@ -42,7 +43,17 @@ public:
     // it; on Ready the operation has begun: slots claimed, the backup archive open.
     // A removal whose game files were changed since the install (Fingerprint.h) is refused
     // with ChangedSinceInstall unless acceptChangedFiles is set.
+    // A removal whose changes meet those of packages installed after it (Reapply,
+    // InstallPlan.h) is refused with LaterPackagesMeet unless AllowReapply was given; when
+    // shown is not empty, also when the packages it would take out (newest first) are not
+    // those. One of them that could not be put back refuses it with LaterPackageStays.
     InstallResult Prepare(View& view, const std::string& packageName, bool acceptChangedFiles = false);
+    void AllowReapply(bool allowed, const std::vector<std::string>& shown = {}) {
+        reapplyAllowed = allowed;
+        reapplyShown = shown;
+    }
+    // The packages the prepared removal takes out and puts back, oldest first.
+    const std::vector<PutBack>& PutBacks() const { return later; }
     // Carries the prepared operation out and answers how it ended; a refusal (Busy) when it is
     // already running, and PatchNotFound when nothing is prepared.
     Outcome RunInstall(View& view);
@@ -67,6 +78,12 @@ public:
 private:
     void ShowBanner(View& view);
     void Close();
+    // The steps of one archive through the operation's staging layer; an install's backup
+    // archive (open in writer) is completed and closed.
+    bool Apply(View& view, package::ArchiveReader& from, const PreparedOperation& p, StepFailure& failure);
+    bool TakeOutLater(View& view, StepFailure& failure);
+    // False with refused set when a package could not be put back after all.
+    bool PutBackLater(View& view, StepFailure& failure, InstallResult& refused, std::string& refusal);
 
     os::Os& sys;
     package::ArchiveWriter& writer;
@@ -77,6 +94,9 @@ private:
     std::string recovery;
     UninstallScript script;
     std::unique_ptr<Operation> operation;
+    std::vector<PutBack> later;
+    bool reapplyAllowed = false;
+    std::vector<std::string> reapplyShown;
     bool opened = false;
     bool busy = false;
     bool finishRequested = false;
@@ -94,9 +114,16 @@ struct ActivateOptions {
     // An install whose changes collide with those of installed packages (InstallPlan.h) is
     // refused (Conflicts) instead of carried out.
     bool refuseConflicts = false;
+    // A removal whose changes meet those of packages installed after it takes them out and
+    // puts them back around it (Reapply, InstallPlan.h); without it, such a removal is refused
+    // (LaterPackagesMeet). When reapplyShown is not empty, the packages taken out must be
+    // those (backup archives, newest first), as the question showed them.
+    bool reapply = false;
+    std::vector<std::string> reapplyShown;
 };
 
-// What a removal of listEntry (with its dependants first when withDependants) would lose: for
+// What a removal of listEntry (with its dependants first when withDependants, and the packages
+// it takes out and puts back) would lose: for
 // each package whose game files were changed since its install, ChangedFilesText. Empty when
 // nothing was changed, or when listEntry is no removal.
 std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Settings& settings,

@@ -74,6 +74,19 @@ bool WriteJournal(os::Os& sys, const platform::Settings& settings, const Journal
     text += FieldLine({"installed", p.backup, std::to_string(p.sequence), p.time, std::to_string(p.game)});
     for (const std::string& f : p.createdFolders) text += FieldLine({"created", f});
     for (const auto& [file, bits] : p.deletedFiles) text += FieldLine({"deleted", file, std::to_string(bits)});
+    if (!p.packageFile.empty()) {
+        text += FieldLine({"installed-package", p.packageFile, std::to_string(p.packageSize), p.packageSha256});
+    }
+    for (const Reinstall& r : j.reinstalls) {
+        const InstalledPackage& q = r.installed;
+        text += FieldLine({"reinstall", r.backupPath, r.backupScratch});
+        text += FieldLine({"reinstalled", q.backup, std::to_string(q.sequence), q.time, std::to_string(q.game)});
+        for (const std::string& f : q.createdFolders) text += FieldLine({"reinstalled-created", f});
+        for (const auto& [file, bits] : q.deletedFiles) text += FieldLine({"reinstalled-deleted", file, std::to_string(bits)});
+        if (!q.packageFile.empty()) {
+            text += FieldLine({"reinstalled-package", q.packageFile, std::to_string(q.packageSize), q.packageSha256});
+        }
+    }
     for (const StagedChange& c : j.changes) text += FieldLine({"change", c.target, c.scratch});
     text += "end\n";  // a journal without this line was cut off and is not used
     if (!os::EnsureFolder(sys, settings.SettingsFolder())) return false;
@@ -135,7 +148,9 @@ JournalRead ReadJournal(os::Os& sys, const platform::Settings& settings, Journal
             j.newFolders.push_back(at(1));
         } else if (key == "installed") {
             wanted = 5;
-            j.installed = {at(1), 0, at(3), 0, {}, {}};
+            j.installed = InstalledPackage();
+            j.installed.backup = at(1);
+            j.installed.time = at(3);
             known = WholeNumber(at(2), 0, INT64_MAX, j.installed.sequence) && Number(at(4), j.installed.game);
         } else if (key == "created") {
             j.installed.createdFolders.push_back(at(1));
@@ -144,6 +159,35 @@ JournalRead ReadJournal(os::Os& sys, const platform::Settings& settings, Journal
             int64_t bits = 0;
             known = WholeNumber(at(2), 0, UINT32_MAX, bits);
             j.installed.deletedFiles.emplace_back(at(1), static_cast<uint32_t>(bits));
+        } else if (key == "installed-package" || key == "reinstalled-package") {
+            wanted = 4;
+            InstalledPackage* p = key == "installed-package" ? &j.installed
+                                  : j.reinstalls.empty() ? nullptr : &j.reinstalls.back().installed;
+            known = p && WholeNumber(at(2), 0, INT64_MAX, p->packageSize);
+            if (p) {
+                p->packageFile = at(1);
+                p->packageSha256 = at(3);
+            }
+        } else if (key == "reinstall") {
+            wanted = 3;
+            j.reinstalls.push_back({at(1), at(2), {}});
+        } else if (key == "reinstalled" || key == "reinstalled-created" || key == "reinstalled-deleted") {
+            // Each belongs to the "reinstall" line before it.
+            InstalledPackage* p = j.reinstalls.empty() ? nullptr : &j.reinstalls.back().installed;
+            known = p != nullptr;
+            if (p && key == "reinstalled") {
+                wanted = 5;
+                p->backup = at(1);
+                p->time = at(3);
+                known = WholeNumber(at(2), 0, INT64_MAX, p->sequence) && Number(at(4), p->game);
+            } else if (p && key == "reinstalled-created") {
+                p->createdFolders.push_back(at(1));
+            } else if (p) {
+                wanted = 3;
+                int64_t bits = 0;
+                known = WholeNumber(at(2), 0, UINT32_MAX, bits);
+                p->deletedFiles.emplace_back(at(1), static_cast<uint32_t>(bits));
+            }
         } else if (key == "change") {
             wanted = 3;
             j.changes.push_back({at(1), at(2)});
@@ -196,6 +240,10 @@ std::string UntrustedPath(os::Os& sys, const platform::Settings& settings, const
         (!Below(j.backupScratch, patches, true) || !os::IsScratchName(j.backupScratch))) {
         return j.backupScratch;
     }
+    for (const Reinstall& r : j.reinstalls) {
+        if (!Below(r.backupPath, patches, true)) return r.backupPath;
+        if (!Below(r.backupScratch, patches, true) || !os::IsScratchName(r.backupScratch)) return r.backupScratch;
+    }
     // Scratch files of the steps are looked for in the game folder and below it.
     for (const std::string& folder : j.folders) {
         if (!common::EqualsNoCase(folder, game) && !(Below(folder, game, false) && Plain(sys, folder, game))) {
@@ -216,15 +264,19 @@ std::string UntrustedPath(os::Os& sys, const platform::Settings& settings, const
     for (const std::string& folder : j.newFolders) {
         if (!Below(folder, game, false) || !Plain(sys, folder, game)) return folder;
     }
-    const std::string& backup = j.installed.backup;
-    if (!backup.empty() && (backup.find_first_of("\\/") != std::string::npos || !package::StaysInside(backup))) {
-        return backup;
-    }
-    for (const std::string& rel : j.installed.createdFolders) {
-        if (!package::StaysInside(rel)) return rel;
-    }
-    for (const auto& [rel, bits] : j.installed.deletedFiles) {
-        if (!package::StaysInside(rel)) return rel;
+    std::vector<const InstalledPackage*> entries{&j.installed};
+    for (const Reinstall& r : j.reinstalls) entries.push_back(&r.installed);
+    for (const InstalledPackage* entry : entries) {
+        const std::string& backup = entry->backup;
+        if (!backup.empty() && (backup.find_first_of("\\/") != std::string::npos || !package::StaysInside(backup))) {
+            return backup;
+        }
+        for (const std::string& rel : entry->createdFolders) {
+            if (!package::StaysInside(rel)) return rel;
+        }
+        for (const auto& [rel, bits] : entry->deletedFiles) {
+            if (!package::StaysInside(rel)) return rel;
+        }
     }
     return {};
 }
@@ -297,6 +349,9 @@ bool UpdateRecord(os::Os& sys, const platform::Settings& settings, const Journal
     // A record that cannot be read is begun afresh rather than left to block every operation
     // from now on: the installs it named count as made before it was kept.
     if (!record.Load(sys, settings)) record = InstallRecord();
+    // Packages put back by a removal keep their place in the order; their entries say what
+    // their new backup archives need.
+    for (const Reinstall& r : j.reinstalls) record.Put(r.installed);
     if (!j.removal) {
         record.Put(j.installed);
         return record.Store(sys, settings);
@@ -329,6 +384,9 @@ bool UpdateRecord(os::Os& sys, const platform::Settings& settings, const Journal
 bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& j) {
     bool all = RemoveScratchFiles(sys, j.folders);
     if (!j.backupScratch.empty() && sys.Exists(j.backupScratch)) all = sys.RemoveFile(j.backupScratch) && all;
+    for (const Reinstall& r : j.reinstalls) {
+        if (sys.Exists(r.backupScratch)) all = sys.RemoveFile(r.backupScratch) && all;
+    }
     // The fingerprints it staged go with the backup archive's scratch file.
     all = DiscardFingerprints(sys, settings) && all;
     slots::SlotTable table(settings, sys);
@@ -352,14 +410,24 @@ bool Undo(os::Os& sys, const platform::Settings& settings, const Journal& j) {
 }
 
 CommitOutcome Commit(os::Os& sys, const platform::Settings& settings, const Journal& j) {
-    // The backup archive takes its place first; if it cannot, no game file has changed yet
-    // and the install is undone instead.
-    if (!j.removal && !j.backupScratch.empty() && sys.Exists(j.backupScratch)) {
-        if (!sys.MoveReplace(j.backupScratch, j.backupPath)) {
-            Undo(sys, settings, j);
-            return CommitOutcome::Undone;
+    // The backup archives take their places first: the install's, or those of the packages a
+    // removal puts back. While none has, a failure leaves everything as it was and the
+    // operation is undone instead; once one has, the rest is finished, now or at the next start.
+    std::vector<std::pair<std::string, std::string>> archives;  // scratch, final name
+    if (!j.removal && !j.backupScratch.empty()) archives.emplace_back(j.backupScratch, j.backupPath);
+    for (const Reinstall& r : j.reinstalls) archives.emplace_back(r.backupScratch, r.backupPath);
+    bool noneMoved = std::all_of(archives.begin(), archives.end(), [&](const auto& a) { return sys.Exists(a.first); });
+    for (const auto& [scratch, final] : archives) {
+        if (!sys.Exists(scratch)) continue;
+        if (!sys.MoveReplace(scratch, final)) {
+            if (noneMoved) {
+                Undo(sys, settings, j);
+                return CommitOutcome::Undone;
+            }
+            return CommitOutcome::Unfinished;
         }
-        os::SyncFolder(FolderOf(j.backupPath));
+        noneMoved = false;
+        os::SyncFolder(FolderOf(final));
     }
     // Then the fingerprints it staged (none from a version that kept none, or when an earlier
     // try moved them already).

@@ -19,7 +19,8 @@
 //      ("~osp-<stem>.fingerprint.new" in the settings folder) and flushed.
 //   6. The journal is written again, stage "committing", with the list of staged changes. This
 //      is the moment of the commit.
-//   7. The backup archive takes its own name, then the fingerprints theirs; the staged files
+//   7. The backup archive takes its own name (a removal that puts packages back: their new
+//      archives take the old ones' names), then the fingerprints theirs; the staged files
 //      take the place of their targets, deleted files go; scratch files are removed; the record
 //      of installs (InstallRecord.h) gains the install, or loses the removed package, whose
 //      empty folders go with it; a removal deletes its package's fingerprint, releases its
@@ -57,6 +58,15 @@
 
 namespace install {
 
+// A package that a removal takes out and puts back (a package installed after the one removed,
+// whose changes meet its changes): its backup archive is written anew under a scratch name and
+// takes the old one's place at the commit, and its entry in the record of installs is replaced.
+struct Reinstall {
+    std::string backupPath;     // the backup archive, replaced at the commit
+    std::string backupScratch;  // the new one, until the commit
+    InstalledPackage installed; // its new entry in the record of installs
+};
+
 struct Journal {
     enum class Stage { Prepared, Committing };
     Stage stage = Stage::Prepared;
@@ -76,6 +86,8 @@ struct Journal {
     // An install: its entry in the record of installs, added by the commit. A removal: only
     // the backup archive's name, whose entry the commit drops.
     InstalledPackage installed;
+    // A removal: the packages it takes out and puts back, in the order they are put back.
+    std::vector<Reinstall> reinstalls;
     std::vector<StagedChange> changes;
 };
 

@@ -14,6 +14,7 @@ namespace install {
 
 Operation::~Operation() {
     if (journalWritten) Undo();
+    if (packageDigest.valid()) packageDigest.wait();
 }
 
 InstallResult Operation::Lock(std::string& recovery, std::string& detail) {
@@ -110,7 +111,61 @@ InstallResult Operation::Begin(const PreparedOperation& prepared, package::Archi
         }
     }
     staging = std::make_unique<StagingOs>(sys, prepared.gameFolder);
+    if (!prepared.removal) {
+        const std::string packagePath = prepared.packagePath;
+        packageDigest = std::async(std::launch::async, [this, packagePath] {
+            PackageDigest digest;
+            digest.read = os::HashFile(sys, packagePath, digest.size, digest.sha256);
+            return digest;
+        });
+    }
     return InstallResult::Ready;
+}
+
+void Operation::AddFolders(const PreparedOperation& prepared) {
+    std::set<std::string> folders(journal.folders.begin(), journal.folders.end());
+    folders.insert(prepared.scratchFolders.begin(), prepared.scratchFolders.end());
+    journal.folders.assign(folders.begin(), folders.end());
+    std::set<std::string> made(journal.newFolders.begin(), journal.newFolders.end());
+    made.insert(prepared.newFolders.begin(), prepared.newFolders.end());
+    journal.newFolders.assign(made.begin(), made.end());
+}
+
+bool Operation::TakeOut(const PreparedOperation& taken) {
+    InstallRecord record;
+    record.Load(sys, settings);
+    if (const InstalledPackage* entry = record.Find(taken.packageName)) {
+        for (const auto& [rel, bits] : entry->deletedFiles) {
+            restoredBits.try_emplace(StagingOs::PathKey(journal.gameFolder + "\\" + rel), bits);
+        }
+    }
+    AddFolders(taken);
+    return WriteJournal(sys, settings, journal);
+}
+
+bool Operation::BeginReinstall(const PreparedOperation& prepared, std::string& scratch) {
+    Reinstall r;
+    r.backupPath = prepared.backupPath;
+    r.backupScratch = scratch = os::NewScratchName(sys, prepared.patchFolder, 'B', ".new");
+    InstallRecord record;
+    record.Load(sys, settings);
+    const std::string backup = platform::BackupNameOf(prepared.packageName);
+    // Its place in the order of installs, its time and its package file stay what they were.
+    if (const InstalledPackage* entry = record.Find(backup)) r.installed = *entry;
+    r.installed.backup = backup;
+    r.installed.game = prepared.platform;
+    r.installed.deletedFiles.clear();
+    AddFolders(prepared);
+    journal.reinstalls.push_back(r);
+    reinstallFolders.push_back(prepared.newFolders);
+    reinstallTouches.emplace_back();
+    if (!WriteJournal(sys, settings, journal)) return false;
+    staging->BeginPhase();
+    return true;
+}
+
+void Operation::EndReinstall() {
+    if (!reinstallTouches.empty()) reinstallTouches.back() = staging->EndPhase();
 }
 
 os::Os& Operation::Files() { return staging ? static_cast<os::Os&>(*staging) : sys; }
@@ -124,6 +179,7 @@ bool Operation::Seal(StepFailure& failure) {
         if (failure.Empty()) failure = {journal.gameFolder, "could not be given its files' permissions"};
     }
     if (sealed && !journal.removal) NoteInstall();
+    if (sealed) NoteReinstalls();
     // The fingerprints of what the operation leaves are on the disk before the commit, like
     // the backup archive; the commit gives them their names.
     if (sealed && !StageFingerprints(changes)) {
@@ -160,6 +216,35 @@ void Operation::NoteInstall() {
     // The backup archive is complete: its time is the time of the install.
     os::FileTime written;
     if (sys.GetModifiedTime(journal.backupScratch, written)) entry.time = RecordTime(written);
+    // What tells the package file installed from any other of its name: a package put back
+    // after a removal beneath it must be this very file.
+    entry.packageFile.clear();
+    if (packageDigest.valid()) {
+        const PackageDigest digest = packageDigest.get();
+        if (digest.read) {
+            entry.packageFile = journal.package;
+            entry.packageSize = digest.size;
+            entry.packageSha256 = digest.sha256;
+        }
+    }
+}
+
+void Operation::NoteReinstalls() {
+    const std::string prefix = journal.gameFolder + "\\";
+    for (size_t i = 0; i < journal.reinstalls.size(); ++i) {
+        InstalledPackage& entry = journal.reinstalls[i].installed;
+        for (const std::string& folder : reinstallFolders[i]) {
+            const std::string rel = folder.substr(prefix.size());
+            if (sys.IsFolder(folder) &&
+                std::find(entry.createdFolders.begin(), entry.createdFolders.end(), rel) == entry.createdFolders.end()) {
+                entry.createdFolders.push_back(rel);
+            }
+        }
+        entry.deletedFiles.clear();
+        for (const PhaseTouch& t : reinstallTouches[i]) {
+            if (t.bitsKnown) entry.deletedFiles.emplace_back(t.target.substr(prefix.size()), t.bits);
+        }
+    }
 }
 
 bool Operation::StageFingerprints(const std::vector<StagedChange>& changes) {
@@ -184,8 +269,25 @@ bool Operation::StageFingerprints(const std::vector<StagedChange>& changes) {
         own.files.push_back({rel, !sys.Exists(c.target), state.size, state.sha256});
     }
     // A removal's own fingerprint goes at the commit; those of the others it changed are
-    // brought up to date, as are those an install changes.
-    if (!StageUpdatedFingerprints(sys, settings, after, own.backup)) return false;
+    // brought up to date, as are those an install changes. A package put back gets a new
+    // one: the files its steps changed, as the whole operation leaves them.
+    std::vector<std::string> fresh{own.backup};
+    for (const Reinstall& r : journal.reinstalls) fresh.push_back(r.installed.backup);
+    if (!StageUpdatedFingerprints(sys, settings, after, fresh)) return false;
+    for (size_t i = 0; i < journal.reinstalls.size(); ++i) {
+        Fingerprint put;
+        put.backup = journal.reinstalls[i].installed.backup;
+        put.game = journal.reinstalls[i].installed.game;
+        for (const PhaseTouch& t : reinstallTouches[i]) {
+            auto it = after.find(StagingOs::PathKey(t.target));
+            if (it == after.end() || it->second.deleted) continue;
+            if (!it->second.Hash(sys)) return false;
+            std::string rel = t.target.substr(prefix.size());
+            if (DiskNames::Resolved found; names.Resolve(journal.gameFolder, rel, found)) rel = found.onDisk;
+            put.files.push_back({rel, !t.existed, it->second.size, it->second.sha256});
+        }
+        if (!StageFingerprint(sys, settings, put)) return false;
+    }
     return journal.removal || StageFingerprint(sys, settings, own);
 }
 

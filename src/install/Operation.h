@@ -4,8 +4,11 @@
 // writes, and what an interruption leaves at each moment, is told in Journal.h.
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "install/InstallResult.h"
@@ -47,6 +50,21 @@ public:
     CommitOutcome Commit();
     // Takes everything back: scratch files, backup scratch, slot claims, the journal.
     void Undo();
+    // A removal that takes later packages out and puts them back (Reapply, InstallPlan.h) runs
+    // their archives through the same staging layer, under the same journal:
+    //  - TakeOut, before the steps of a package's backup archive: the folders its steps may
+    //    leave scratch files in are added to the journal, which is written again (false when
+    //    it could not be), and the files its install deleted get their permission bits back,
+    //    as in its own removal;
+    //  - BeginReinstall, before the steps of a package put back: its new backup archive's
+    //    scratch name (answered) and the folders its steps may use are added to the journal,
+    //    which is written again before any of them is made; false when it could not be;
+    //  - EndReinstall after them: what they changed, for its fingerprint and its entry in the
+    //    record of installs, which keeps its place in the order of installs.
+    bool TakeOut(const PreparedOperation& taken);
+    bool BeginReinstall(const PreparedOperation& prepared, std::string& scratch);
+    void EndReinstall();
+
     // Lets the lock go without anything else (a refusal before Begin).
     void Unlock() { lock.reset(); }
 
@@ -56,6 +74,9 @@ public:
 
 private:
     void NoteInstall();
+    void NoteReinstalls();
+    // Adds where prepared's steps may leave scratch files or make folders to the journal.
+    void AddFolders(const PreparedOperation& prepared);
     bool StageFingerprints(const std::vector<StagedChange>& changes);
 
     os::Os& sys;
@@ -66,6 +87,17 @@ private:
     std::unique_ptr<StagingOs> staging;
     std::map<std::string, uint32_t> restoredBits;  // a removal's: files its install deleted
     int filesChanged = 0;
+    // An install: the size and SHA-256 of its package file, read on a thread of their own
+    // while the steps run (the package file does not change meanwhile).
+    struct PackageDigest {
+        bool read = false;
+        int64_t size = 0;
+        std::string sha256;
+    };
+    std::future<PackageDigest> packageDigest;
+    // Of each package put back, in journal.reinstalls' order.
+    std::vector<std::vector<PhaseTouch>> reinstallTouches;
+    std::vector<std::set<std::string>> reinstallFolders;  // the folders its steps could make
 };
 
 }  // namespace install

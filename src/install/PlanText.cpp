@@ -115,6 +115,22 @@ std::string MeetingLabel(const Conflict& c) {
     return c.package + " (" + (c.installed ? "" : "not installed, ") + how + ")";
 }
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+std::string FileList(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& f : files) text += (text.empty() ? "" : ", ") + f;
+    return text;
+}
+
+}  // namespace
+
 std::string PlanHeadline(const Plan& plan) {
     const std::string what = std::string(plan.removal ? "The removal of " : "The install of ") + plan.listEntry;
     if (!plan.refusals.empty()) return what + " would be refused: " + FirstLine(plan.refusals.front().message);
@@ -130,6 +146,12 @@ std::string PlanHeadline(const Plan& plan) {
     if (!plan.removedFirst.empty()) {
         text += ", after the removal of " + Plural(static_cast<int64_t>(plan.removedFirst.size()), "other package") +
                 " of " + GameName(plan.game);
+    }
+    if (!plan.putBack.empty()) {
+        std::vector<std::string> names;
+        for (const std::string& backup : TakenOutOrder(plan.putBack)) names.push_back(platform::StemOf(backup));
+        text += ", taking out " + Joined(names) + ", which change" + (names.size() == 1 ? "s" : "") +
+                " the same files, and putting " + (names.size() == 1 ? "it" : "them") + " back afterwards";
     }
     if (!others.empty()) {
         text += plan.removal ? ", over changes of " : ", but it collides with ";
@@ -169,7 +191,19 @@ std::vector<PlanRow> PlanRows(const Plan& plan, size_t maxRanges) {
     for (const std::string& first : plan.removedFirst) {
         rows.push_back({"removes", first, "installed later; removed first", {}});
     }
+    // A removal beneath later packages: they go first, newest first, and come back after it.
+    for (const std::string& backup : TakenOutOrder(plan.putBack)) {
+        for (const PutBack& p : plan.putBack) {
+            if (p.backup == backup) rows.push_back({"take out", backup, "installed later, changes the same files: " + FileList(p.files), {}});
+        }
+    }
     for (const PlannedChange& c : plan.changes) rows.push_back(ChangeRow(plan, c, maxRanges));
+    for (const PutBack& p : plan.putBack) {
+        rows.push_back({"put back", p.packageFile.empty() ? p.backup : p.packageFile,
+                        p.blocked.empty() ? "installed again from its package file: " + FileList(p.files)
+                                          : "cannot be put back: " + p.blocked,
+                        {}});
+    }
     if (plan.resetsGame) {
         rows.push_back({"reset", {}, "the slot file and the backup archives of " + GameName(plan.game), {}});
     }

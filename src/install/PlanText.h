@@ -11,8 +11,8 @@
 namespace install {
 
 struct PlanRow {
-    std::string change;  // one word: refused, fails, game, slot, backup, removes, create, replace,
-                         // patch, text, delete, restore, folder, skip, reset
+    std::string change;  // refused, fails, game, slot, backup, removes, take out, create, replace,
+                         // patch, text, delete, restore, folder, skip, put back, reset
     std::string file;    // the file or folder concerned, if any
     std::string detail;
     std::vector<Conflict> meetings;  // of this change with other packages' changes

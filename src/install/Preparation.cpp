@@ -257,6 +257,7 @@ InstallResult Preparation::CheckSlotLine(int32_t slot, PreparedOperation& prepar
                                 std::make_pair(game, slot)) != prepared.claims.end();
     if (ours) owner = prepared.packageName;
     if (ours || slotTable.FindOwner(game, slot, owner)) {
+        if (!ours && keepOwnSlot && common::EqualsNoCase(owner, prepared.packageName)) return InstallResult::Ready;
         detail = owner;
         return InstallResult::SlotInUse;
     }

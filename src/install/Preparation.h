@@ -71,6 +71,9 @@ public:
     // From now on Run notes every refusal it meets in refusals, and goes on testing past each
     // one after which the rest can still be tested; it still answers the first.
     void NoteEveryRefusal(std::vector<Refusal>& refusals) { every = &refusals; }
+    // For a package put back after a removal beneath it: the slot that it holds is its own and
+    // stays claimed as it is.
+    void KeepOwnSlot() { keepOwnSlot = true; }
 
 private:
     // Takes the answer of one test: true to go on testing. The first refusal is kept for Run's
@@ -103,6 +106,7 @@ private:
     DiskNames names;
     std::map<std::string, std::string> spellings;  // the files the names found, by path key
     bool readAllData = false;
+    bool keepOwnSlot = false;
     InstallResult first = InstallResult::Ready;
     std::string firstDetail;
     std::vector<Refusal>* every = nullptr;

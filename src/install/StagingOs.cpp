@@ -113,6 +113,10 @@ StagingOs::Staged* StagingOs::Find(const std::string& path) {
 
 void StagingOs::Stage(const std::string& path, const std::string& scratch) {
     const std::string key = Key(path);
+    if (noting && phaseKeys.insert(key).second) {
+        const auto known = staged.find(key);
+        phase.emplace_back(key, known != staged.end() ? !known->second.scratch.empty() : target.Exists(path));
+    }
     auto [it, added] = staged.try_emplace(key, Staged{path, scratch});
     if (added) {
         order.push_back(key);
@@ -198,6 +202,34 @@ std::vector<std::pair<std::string, uint32_t>> StagingOs::DeletedFiles() const {
         if (s.scratch.empty() && bits != diskBits.end()) files.emplace_back(s.target, bits->second);
     }
     return files;
+}
+
+void StagingOs::BeginPhase() {
+    std::lock_guard<std::mutex> lock(mutex);
+    noting = true;
+    phase.clear();
+    phaseKeys.clear();
+}
+
+std::vector<PhaseTouch> StagingOs::EndPhase() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<PhaseTouch> touched;
+    for (const auto& [key, existed] : phase) {
+        const Staged& s = staged.at(key);
+        PhaseTouch t;
+        t.target = s.target;
+        t.existed = existed;
+        t.deleted = s.scratch.empty();
+        if (auto bits = diskBits.find(key); t.deleted && bits != diskBits.end()) {
+            t.bitsKnown = true;
+            t.bits = bits->second;
+        }
+        touched.push_back(t);
+    }
+    noting = false;
+    phase.clear();
+    phaseKeys.clear();
+    return touched;
 }
 
 void StagingOs::Discard() {
@@ -287,6 +319,7 @@ bool StagingOs::MoveReplace(const std::string& from, const std::string& to) {
         scratch = from;
         scratchFiles.insert(from);
     } else if (Staged* s = Find(from); s && !s->scratch.empty()) {
+        if (noting && phaseKeys.insert(Key(from)).second) phase.emplace_back(Key(from), true);
         scratch = s->scratch;
         s->scratch.clear();  // the name it stood under is gone
     } else {

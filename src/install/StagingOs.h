@@ -30,6 +30,16 @@ bool RemoveFileAnyMode(os::Os& sys, const std::string& path);
 // Makes a read-only file writable; true when it is writable (or missing) afterwards.
 bool MakeWritable(os::Os& sys, const std::string& path);
 
+// A game file that the steps of one package changed, when one operation applies several
+// archives in turn (a removal that takes later packages out and puts them back).
+struct PhaseTouch {
+    std::string target;
+    bool existed = false;   // there before this package's first change of it
+    bool deleted = false;   // deleted at the end of its steps
+    bool bitsKnown = false; // deleted from the disk: the permission bits it had there
+    uint32_t bits = 0;
+};
+
 class StagingOs : public os::ForwardingOs {
 public:
     StagingOs(os::Os& target, const std::string& gameFolder);
@@ -51,6 +61,10 @@ public:
     bool ApplyPermissions(const std::map<std::string, uint32_t>& restoredBits);
     // The game files that stay deleted, with the permission bits each had on disk.
     std::vector<std::pair<std::string, uint32_t>> DeletedFiles() const;
+    // From BeginPhase on, every game file changed is noted; EndPhase answers them in the order
+    // of their first change and stops noting.
+    void BeginPhase();
+    std::vector<PhaseTouch> EndPhase();
     // The key under which a path is compared with the staged targets.
     static std::string PathKey(const std::string& path);
 
@@ -89,6 +103,9 @@ private:
     std::vector<std::string> order;
     std::set<std::string> scratchFiles;
     bool failed = false;
+    bool noting = false;
+    std::vector<std::pair<std::string, bool>> phase;  // key, there before its first change
+    std::set<std::string> phaseKeys;
 };
 
 }  // namespace install

@@ -2,6 +2,7 @@
 
 #include "install/Journal.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -286,6 +287,19 @@ void MainWindow::OnListDoubleClick() {
         const std::string question = install::DependantsQuestion(entry, plan.game, plan.dependants);
         if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
         options.withDependants = true;
+    }
+    // Packages installed later that change the same files are taken out and put back around
+    // the removal: the player says so first. One that cannot be put back is the removal's
+    // refusal, which the engine gives with the reason.
+    const std::vector<install::PutBack> later =
+        install::LaterPackages(program.installer.Files(), program.installer.Settings(), entry);
+    const bool blocked = std::any_of(later.begin(), later.end(), [](const install::PutBack& p) { return !p.blocked.empty(); });
+    if (!later.empty() && !blocked) {
+        const std::vector<std::string> out = install::TakenOutOrder(later);
+        const std::string question = install::ReapplyQuestion(entry, out);
+        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        options.reapply = true;
+        options.reapplyShown = out;
     }
     // A removal that would roll back what a game update or another program changed since
     // the install goes ahead only when the player says so.

@@ -115,5 +115,67 @@ TEST_F(KillTest, KilledOperationsEndBeforeOrComplete) {
     EXPECT_GT(killed, 0) << "no run was killed while it worked";
 }
 
+// The same for a removal that takes two later packages out and puts them back: one
+// operation, so a kill at any instant leaves all three installed as before, or the removal
+// done with both put back.
+TEST_F(KillTest, KilledRemovalsThatPutPackagesBackEndBeforeOrComplete) {
+    std::mt19937 rng(20261213);
+    MakeBaseMarker(5);
+    PutGameFile(5, "ships.lst", GameData(rng, 64 * 1024));
+    const char* names[] = {"xwa-A", "xwa-B", "xwa-C"};
+    for (int i = 0; i < 3; ++i) {
+        // Each patches bytes the one before it patched, and brings large files to make the
+        // operation long enough to be caught in the middle.
+        std::vector<Entry> entries = {
+            {"install.cfg", "game xwa\nslot " + std::to_string(3 + i) + "\npatchfile p.t95 ships.lst\n"},
+            {"p.t95", MakePatch({{static_cast<uint32_t>(4 * i), std::string(8, static_cast<char>('A' + i))}})}};
+        for (int f = 0; f < 2; ++f) {
+            entries.push_back({"Models/" + std::string(names[i]) + std::to_string(f) + ".opt", GameData(rng, 128 * 1024)});
+        }
+        MakePackage(std::string(names[i]) + ".ovx", entries);
+    }
+    auto installAll = [&] {
+        for (const char* name : names) ASSERT_EQ(Orva({"install", name}).exitCode, 0) << name;
+    };
+    installAll();
+    const State installed = Now();
+    const long removalTime = Millis({"remove", "xwa-A", "--reapply"});
+    const State removed = Now();
+    ASSERT_NE(removed, installed);
+    auto backToInstalled = [&] {
+        for (const char* name : {"xwa-C", "xwa-B", "xwa-A"}) {
+            if (Exists(patches + "\\" + name + ".backup")) {
+                ASSERT_EQ(Orva({"remove", name}).exitCode, 0) << name;
+            }
+        }
+        installAll();
+    };
+    backToInstalled();
+    ASSERT_EQ(Now(), installed);
+
+    int endedBefore = 0, endedComplete = 0, killed = 0;
+    for (int round = 0; round < 10; ++round) {
+        // Half the kills in the first half of the measured time, half later.
+        const long half = removalTime / 2 + 1;
+        const int delay = static_cast<int>((round % 2) * half + static_cast<long>(rng() % static_cast<unsigned>(half)));
+        Outcome run = Spawn(ORVA_PROGRAM, {"remove", "xwa-A", "--reapply"}, env, sys.root.Path(), delay);
+        if (run.exitCode == kKilled) ++killed;
+        ASSERT_EQ(Orva({"list", "5"}).exitCode, 0);
+        const State after = Now();
+        if (after == installed) {
+            ++endedBefore;
+        } else if (after == removed) {
+            ++endedComplete;
+            backToInstalled();
+        } else {
+            ADD_FAILURE() << "removal killed after " << delay << " ms left a third state";
+            return;
+        }
+        ASSERT_EQ(Now(), installed);
+    }
+    std::printf("10 kills (%d while running): %d ended as before, %d complete\n", killed, endedBefore, endedComplete);
+    EXPECT_GT(killed, 0) << "no run was killed while it worked";
+}
+
 }  // namespace
 }  // namespace cli_testing

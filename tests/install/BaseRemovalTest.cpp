@@ -232,8 +232,8 @@ TEST(NewestFirst, RecordedInstallsByNumberThenTheOthersByTime) {
         ASSERT_TRUE(sys.SetModifiedTime(patches + "\\" + a.name, a.time));
     }
     install::InstallRecord record;
-    record.Put({"F.BACKUP", 7, "1999-01-01 00:00:00", 5, {}, {}});
-    record.Put({"a.backup", 9, "2010-01-01 00:00:00", 5, {}, {}});
+    record.Put({"F.BACKUP", 7, "1999-01-01 00:00:00", 5, {}, {}, {}, 0, {}});
+    record.Put({"a.backup", 9, "2010-01-01 00:00:00", 5, {}, {}, {}, 0, {}});
     ASSERT_TRUE(record.Store(sys, settings));
     EXPECT_EQ(install::NewestFirst(sys, settings, {"b.backup", "a.backup", "c.backup", "d.backup", "e.backup", "f.backup"}),
               (std::vector<std::string>{"a.backup", "f.backup", "e.backup", "b.backup", "c.backup", "d.backup"}));

@@ -116,12 +116,21 @@ TEST_F(ConflictsTest, ByBytesAndLinesAsTheRemovalsBearOut) {
         EXPECT_EQ(Sentences(plan, &collides), expected);
         EXPECT_EQ(collides, c.collides);
 
+        // Removing the older one first: a collision is exactly what makes it take the newer
+        // one out and put it back, which only --reapply (the window's Yes) allows; then the
+        // newer one's changes are kept, and its own removal gives the original back.
         ASSERT_EQ(Activate("xwa-new.ovx"), InstallResult::Ready);
-        ASSERT_EQ(Activate(older + ".backup"), InstallResult::Ready);
+        const install::Outcome plain = Run(older + ".backup");
+        EXPECT_EQ(plain.result == InstallResult::LaterPackagesMeet, c.collides) << install::OutcomeMessage(plain);
+        if (!plain.Succeeded()) {
+            install::ActivateOptions options;
+            options.reapply = true;
+            ASSERT_TRUE(install::Activate(*installer, view, older + ".backup", options).Succeeded());
+        }
         const bool newerKept = Snapshot(Game(5)) == newerAlone;
         ASSERT_EQ(Activate("xwa-new.backup"), InstallResult::Ready);
         const bool restored = Snapshot(Game(5)) == original;
-        EXPECT_EQ(newerKept && restored, !c.collides) << "kept " << newerKept << ", restored " << restored;
+        EXPECT_TRUE(newerKept && restored) << "kept " << newerKept << ", restored " << restored;
         // Whatever happened, the next case starts from the original folder.
         for (const auto& [name, data] : original) {
             if (!name.ends_with('/')) testing_support::WriteFile(GamePath(5, name), data);

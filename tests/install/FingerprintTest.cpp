@@ -118,8 +118,13 @@ TEST_F(FingerprintTest, ChangesMadeByOtherInstallsAndRemovalsAreNoneOfAStrangers
         EXPECT_TRUE(install::CheckPackage(sys, settings, "xwa-TIE_Hunter.backup").Intact());
         EXPECT_TRUE(install::CheckPackage(sys, settings, "xwa-Paint.backup").Intact());
         const std::string second = std::string(first) == "xwa-Paint.backup" ? "xwa-TIE_Hunter.backup" : "xwa-Paint.backup";
-        ASSERT_EQ(Activate(first), InstallResult::Ready) << "no question";
+        // Both replace Existing.dat: removing the older one first takes the newer one out and
+        // puts it back (the window's Yes), and verify finds the newer one's files as they are.
+        install::ActivateOptions yes;
+        yes.reapply = true;
+        ASSERT_TRUE(install::Activate(*installer, view, first, yes).Succeeded());
         EXPECT_TRUE(install::CheckPackage(sys, settings, second).Intact());
+        EXPECT_EQ(GameFile(5, "Existing.dat"), second == "xwa-Paint.backup" ? "repainted" : "replaced");
         ASSERT_EQ(Activate(second), InstallResult::Ready) << "no question";
         EXPECT_EQ(GameFile(5, "ships.lst"), std::string(48, 's'));
     }

@@ -209,7 +209,7 @@ TEST_F(RecoveryTest, JournalReadsBackAsWritten) {
     written.changes = {{GamePath(5, "ships.lst"), GamePath(5, "~ospS1.tmp")}, {GamePath(5, "gone.dat"), ""}};
     written.gameFolder = Game(5);
     written.newFolders = {GamePath(5, "New Folder")};
-    written.installed = {"xwa-odd.backup", INT64_MAX, "2026-01-02 03:04:05", 5, {"New Folder"}, {{"gone.dat", 0444}}};
+    written.installed = {"xwa-odd.backup", INT64_MAX, "2026-01-02 03:04:05", 5, {"New Folder"}, {{"gone.dat", 0444}}, {}, 0, {}};
     ASSERT_TRUE(install::WriteJournal(sys, settings, written));
     install::Journal read;
     ASSERT_EQ(install::ReadJournal(sys, settings, read), install::JournalRead::Read);

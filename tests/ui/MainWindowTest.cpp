@@ -214,6 +214,43 @@ TEST_F(GuiTest, RemovingABasePackageAsksFirst) {
     EXPECT_EQ(ListRows(main), (Rows{{"Paint", kReady}, {"Tie Hunter", kReady}}));
 }
 
+// A removal beneath a later package that changes the same file takes it out and puts it back,
+// after the player's Yes; No changes nothing.
+TEST_F(GuiTest, RemovingBeneathALaterPackageAsksFirst) {
+    Configure();
+    os::EnsureFolder(games[5] + "\\RADuvev");
+    WriteFile(games[5] + "\\RADuvev\\back.ov", "base");
+    WritePackage("xwa-Tie_Hunter.ovx", {Script("game xwa\r\nslot 7\r\n"), {"Skins/shared.dds", "hunter"}});
+    WritePackage("xwa-Paint.ovx", {Script("game xwa\r\nslot 8\r\n"), {"Skins/shared.dds", "paint"}});
+    ASSERT_NE(Start(), nullptr);
+    SelectTab(5);
+    ASSERT_TRUE(DoubleClick("Tie Hunter"));
+    {
+        BoxWatcher yes({"Install"}, {}, IDYES);  // the conflict of the install
+        ASSERT_TRUE(DoubleClick("Paint"));
+    }
+    const auto installed = Snapshot(os.root.Path());
+    {
+        BoxWatcher no({"Remove"}, {}, IDNO);
+        ASSERT_TRUE(DoubleClick("Tie Hunter"));
+        const std::vector<SeenBox> seen = no.Seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "Removing xwa-Tie_Hunter also takes out xwa-Paint, which changes the same files, and puts "
+                                "it back afterwards.");
+        EXPECT_EQ(seen[0].buttons, 2) << "Yes and No";
+    }
+    EXPECT_EQ(Snapshot(os.root.Path()), installed) << "No changes nothing";
+    {
+        BoxWatcher yes({"Remove", "Error"}, {}, IDYES);
+        ASSERT_TRUE(DoubleClick("Tie Hunter"));
+        const std::vector<SeenBox> seen = yes.Seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Remove");
+    }
+    EXPECT_EQ(ListRows(main), (Rows{{"Paint", kInstalled}, {"Tie Hunter", kReady}}));
+    EXPECT_EQ(ReadFile(games[5] + "\\Skins\\shared.dds"), "paint");
+}
+
 TEST_F(GuiTest, FailedPreparationShowsItsMessageAndChangesNothing) {
     Configure();
     auto GameFolders = [this] {
