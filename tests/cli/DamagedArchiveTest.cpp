@@ -126,6 +126,23 @@ TEST_F(DamagedArchiveTest, ADamagedPackageChangesNothingAndIsNamed) {
     }
 }
 
+// A name given as UTF-8 that this system cannot write (here: flagged UTF-8 but no UTF-8, which
+// no system writes; on Windows also a letter outside the code page) is refused by its name
+// before anything changes, wherever it stands in the package.
+TEST_F(DamagedArchiveTest, ANameThisSystemCannotWriteIsRefusedByName) {
+    testing_support::FixtureEntry bad{"Skins/bad\xFF.opt", "skin"};
+    bad.flags = 0x800;
+    ASSERT_TRUE(testing_support::WriteZip(patches + "\\" + kPackage,
+                                          {{"install.cfg", "game xwa\n"}, {"Existing.dat", "replacement"}, bad}));
+    const auto before = State();
+    const Outcome run = Orva({"activate", kPackage});
+    EXPECT_EQ(run.exitCode, kRefused);
+    EXPECT_EQ(run.err, Said(kPackage, std::string(kPackage) +
+                                          " cannot be read here: the name of its entry Skins/bad\xFF.opt cannot be "
+                                          "written on this system.\nNothing was changed."));
+    EXPECT_EQ(State(), before);
+}
+
 TEST_F(DamagedArchiveTest, ADamagedBackupArchiveKeepsThePatchInstalled) {
     // Folders that an install made stay after its removal: files only.
     auto files = [&] {

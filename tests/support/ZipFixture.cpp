@@ -93,12 +93,12 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries, const FixtureLayo
     std::vector<Written> written;
     for (const FixtureEntry& e : entries) {
         bool stored = e.stored || e.folder;
-        std::string body = stored ? e.data : RawDeflate(e.data);
+        std::string body = e.packedMethod ? e.packed : stored ? e.data : RawDeflate(e.data);
         uint32_t crc = static_cast<uint32_t>(
             crc32(0L, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
         Written w;
         w.offset = zip.size() - base;
-        w.method = stored ? 0 : Z_DEFLATED;
+        w.method = e.packedMethod ? e.packedMethod : stored ? 0 : Z_DEFLATED;
         w.crc = e.declaredCrc.value_or(crc);
         w.compressedSize = static_cast<uint32_t>(body.size());
         w.size = e.declaredSize.value_or(static_cast<uint32_t>(e.data.size()));

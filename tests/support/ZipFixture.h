@@ -34,6 +34,10 @@ struct FixtureEntry {
     // More general purpose flags (0x800: the name is UTF-8) and extra fields, in both headers.
     uint16_t flags = 0;
     std::string extra = {};
+    // Data compressed elsewhere by another method (BZip2 12, LZMA 14, Zstandard 93, XZ 95),
+    // written as it is under that method; size and checksum are those of data.
+    uint16_t packedMethod = 0;
+    std::string packed = {};
 };
 
 // How the archive as a whole is laid out.
