@@ -78,7 +78,7 @@ private:
 // properties, then the size (unknown when the stream ends with a marker).
 class LzmaDecoder : public Decoder {
 public:
-    LzmaDecoder(bool xz, uint16_t flags, uint64_t size) : xz(xz), endMarker(flags & kLzmaEndMarkerFlag), size(size) {
+    LzmaDecoder(bool xz, uint16_t flags, uint64_t size) : endMarker(flags & kLzmaEndMarkerFlag), size(size) {
         if (xz) started = lzma_stream_decoder(&stream, kMaxDecoderMemory, 0) == LZMA_OK;
         ready = !xz || started;
     }
@@ -135,7 +135,6 @@ private:
     }
 
     lzma_stream stream = LZMA_STREAM_INIT;
-    bool xz;
     bool endMarker;
     uint64_t size;
     bool started = false;
