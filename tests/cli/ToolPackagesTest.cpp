@@ -18,6 +18,9 @@ constexpr int kRefused = 16;
 struct Row {
     const char* name;     // the package's name in make-tool-packages
     const char* refusal;  // what follows the package's name in the refusal; null: installs
+    // Where the names of this system are in the Western Windows code page (Wine's, here),
+    // what follows the package's name in the refusal instead.
+    const char* codePageRefusal = nullptr;
 };
 
 const Row kRows[] = {
@@ -35,6 +38,8 @@ const Row kRows[] = {
     {"python-bzip2", nullptr},
     {"python-lzma", nullptr},
     {"zstd-python", nullptr},
+    {"7z-greek", nullptr,
+     "cannot be read here: the name of its entry Skins/\xCE\xA9mega.opt cannot be written on this system"},
     {"7z-ppmd", "cannot be read: its entry FlightModels/ship.opt uses the PPMd method, which this program cannot read"},
     {"7z-deflate64",
      "cannot be read: its entry FlightModels/ship.opt uses the Deflate64 method, which this program cannot read"},
@@ -69,6 +74,7 @@ TEST_F(ToolPackagesTest, EveryArchiversPackageInstallsAndGoesByteForByteOrIsRefu
     ASSERT_FALSE(made.empty()) << "tests/support/make-tool-packages did not run";
     const auto game = Files(made + "\\game");
     const auto source = Files(made + "\\src");
+    const auto greek = Files(made + "\\greek");
     const std::string backups = made + "\\backups";
     ASSERT_TRUE(os::EnsureFolder(backups));
     PutGame(game);
@@ -82,9 +88,11 @@ TEST_F(ToolPackagesTest, EveryArchiversPackageInstallsAndGoesByteForByteOrIsRefu
         const auto before = World();
 
         const Outcome install = Orva({"install", package});
-        if (row.refusal) {
+        std::string omega;
+        const char* refusal = os::NameFromUtf8("\xCE\xA9", omega) ? row.refusal : row.codePageRefusal;
+        if (refusal) {
             EXPECT_EQ(install.exitCode, kRefused);
-            EXPECT_EQ(install.err, Said(package, package + " " + row.refusal + ".\nNothing was changed."));
+            EXPECT_EQ(install.err, Said(package, package + " " + refusal + ".\nNothing was changed."));
             EXPECT_EQ(World(), before);
             continue;
         }
@@ -96,7 +104,7 @@ TEST_F(ToolPackagesTest, EveryArchiversPackageInstallsAndGoesByteForByteOrIsRefu
         for (size_t at = 0, end; at < list.size(); at = end + 1) {
             end = list.find('\n', at);
             const std::string name = list.substr(at, end - at);
-            if (name != "install.cfg") expected[name] = source.at(name);
+            if (name != "install.cfg") expected[name] = source.count(name) ? source.at(name) : greek.at(name);
         }
         EXPECT_EQ(Files(Game(5)), expected);
         std::string saved;
