@@ -593,17 +593,18 @@ bool ArchiveReader::ReadEntry(int32_t index,
             size_t room = out.size();
             const detail::DecodeStep step = decoder->Run(next, available, at, room);
             const size_t made = out.size() - room;
+            // A piece that take refused is no damage of the archive (a file that could not be
+            // written): emit leaves damage as it found it then.
             ok = emit(out.data(), made);
+            // No progress is fine while more compressed data is to come; once it has all been
+            // read, the data stopped before the compressed stream ended.
+            const bool stalled = made == 0 && available == given && (inputDone || available != 0);
             if (step == detail::DecodeStep::End) {
                 ended = true;
-            } else if (step == detail::DecodeStep::Bad) {
-                ok = false;
-            } else if (made == 0 && available == given && (inputDone || available != 0)) {
-                // No progress: fine while more compressed data is to come; once it has all
-                // been read, the data stopped before the compressed stream ended.
+            } else if (step == detail::DecodeStep::Bad || stalled) {
+                if (ok) damage = Damage::BadData;
                 ok = false;
             }
-            if (!ok && damage == Damage::None) damage = Damage::BadData;
         }
     }
     if (!ok) return false;

@@ -89,7 +89,8 @@ TEST_F(ToolPackagesTest, EveryArchiversPackageInstallsAndGoesByteForByteOrIsRefu
 
         const Outcome install = Orva({"install", package});
         std::string omega;
-        const char* refusal = os::NameFromUtf8("\xCE\xA9", omega) ? row.refusal : row.codePageRefusal;
+        const bool codePage = !os::NameFromUtf8("\xCE\xA9", omega);
+        const char* refusal = codePage && row.codePageRefusal ? row.codePageRefusal : row.refusal;
         if (refusal) {
             EXPECT_EQ(install.exitCode, kRefused);
             EXPECT_EQ(install.err, Said(package, package + " " + refusal + ".\nNothing was changed."));

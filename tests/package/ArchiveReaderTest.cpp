@@ -667,6 +667,7 @@ TEST_F(ArchiveReaderTest, FileSystemFailuresKeepTheOldFile) {
         if (c.failMove) faulty.FailFrom(testing_support::kMove);
         os::OsOverride in(faulty);
         EXPECT_FALSE(reader.ExtractToFile("ship.opt"));
+        EXPECT_EQ(reader.LastDamage(), package::Damage::None) << "the archive is not at fault";
         EXPECT_EQ(Snapshot(out), (Files{{"ship.opt", "old"}}));
     }
     ASSERT_TRUE(reader.ExtractToFile("ship.opt"));
