@@ -23,7 +23,7 @@ namespace {
     "          5 base package missing                     12 script names no game\n"          \
     "          6 data entry unreadable                    13 package says \"uninstall\"\n"    \
     "          7 game file not writable                   14 name could mean two files\n"     \
-    "  16    refused: the package or the backup archive is damaged\n"                        \
+    "  16    refused: the package or the backup archive is damaged or cannot be read here\n"  \
     "  17    refused: the settings folder cannot be written\n"                                \
     "  18    refused: a file to be changed is a device, a pipe or a socket\n"
 
@@ -202,7 +202,7 @@ const std::vector<Command> kCommands = {
      "  0     the install or removal would go ahead; install.cfg has nothing to point out\n"
      "  1-10  it would be refused, with the window's message (see orva help activate for\n"
      "  12-14 the numbers)\n"
-     "  16    the package or backup archive is damaged\n"
+     "  16    the package or backup archive is damaged or cannot be read here\n"
      "  18    a file it would change is a device, a pipe or a socket\n"
      "  30    a step would fail (a text range the file does not hold), and the whole\n"
      "        operation be undone\n"

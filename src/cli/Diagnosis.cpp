@@ -36,6 +36,9 @@ std::string ReadScript(package::ArchiveReader& reader) {
 void AddScriptFindings(const install::PreparedOperation& prepared, bool warnings, std::vector<std::string>& hints) {
     package::ArchiveReader reader;
     if (prepared.removal || !reader.Open(prepared.packagePath)) return;
+    // A script that is there but cannot be read (a method not read, a password, damage) has
+    // no lines to speak of: its refusal says why already.
+    if (reader.FindEntry("install.cfg") >= 0 && !prepared.scriptRead) return;
     for (const ScriptFinding& f : CheckScript(ReadScript(reader), ArchiveEntries(reader))) {
         if (!warnings && f.severity != ScriptFinding::Severity::Error) continue;
         hints.push_back(FindingText(f));

@@ -3,6 +3,7 @@
 #include "os/Os.h"
 #include "platform/Names.h"
 #include "platform/PlatformTable.h"
+#include "package/ZipMethods.h"
 
 namespace install {
 
@@ -89,15 +90,21 @@ std::string CannotPutBackText(const std::string& entry, const std::string& later
            (why.ends_with('!') || why.ends_with('.') ? " " : ". ") + "Remove " + name + " first.";
 }
 
-std::string DamageCause(const std::string& entry, package::Damage damage) {
+std::string DamageCause(const std::string& entry, package::Damage damage, uint16_t method) {
     using package::Damage;
     const char* what = "";
     switch (damage) {
         case Damage::None:
         case Damage::Unreadable: return "could not be read";
         case Damage::DirectoryMismatch: return "is damaged: its end record does not agree with its central directory";
-        case Damage::Encrypted: what = "is protected by a password"; break;
-        case Damage::UnknownMethod: what = "is compressed by a method this program does not know"; break;
+        case Damage::SplitPart: return "is one part of a split archive; join the parts first";
+        // Archives that are whole, only not readable here: no damage.
+        case Damage::Encrypted: return "cannot be read: its entry " + entry + " is protected by a password";
+        case Damage::UnknownMethod:
+            return "cannot be read: its entry " + entry + " uses the " + package::detail::MethodName(method) +
+                   " method, which this program cannot read";
+        case Damage::NameNotWritable:
+            return "cannot be read here: the name of its entry " + entry + " cannot be written on this system";
         case Damage::LocalHeaderMissing: what = "has no local header where the central directory places it"; break;
         case Damage::LocalHeaderDiffers: what = "has a local header that does not agree with the central directory"; break;
         case Damage::DataOutside: what = "runs into the central directory or past the end of the file"; break;
@@ -109,8 +116,9 @@ std::string DamageCause(const std::string& entry, package::Damage damage) {
     return "is damaged: its entry " + entry + " " + what;
 }
 
-std::string DamagedArchiveDetail(const std::string& archive, const std::string& entry, package::Damage damage) {
-    return archive + " " + DamageCause(entry, damage);
+std::string DamagedArchiveDetail(const std::string& archive, const std::string& entry, package::Damage damage,
+                                 uint16_t method) {
+    return archive + " " + DamageCause(entry, damage, method);
 }
 
 std::string OutcomeMessage(const Outcome& outcome) {

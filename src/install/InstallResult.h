@@ -39,8 +39,9 @@ enum class InstallResult : int {
     // The removal of a base package while other packages of its game are installed: the
     // platform reset would take their backup archives. detail: DependantsQuestion.
     DependantsInstalled = 15,
-    // The package or backup archive is damaged where the operation would read it; the detail
-    // (DamagedArchiveDetail) says where and how.
+    // The package or backup archive is damaged where the operation would read it, or cannot be
+    // read here (a method that is not read, a password, a name this system cannot write, one
+    // part of a split archive); the detail (DamagedArchiveDetail) says where and how.
     DamagedArchive = 16,
     // The settings folder (detail), which holds the lock, the journal and the slot files, cannot
     // be written: the operation could not be recorded, so it is not begun.
@@ -83,10 +84,13 @@ std::string ReapplyQuestion(const std::string& entry, const std::vector<std::str
 std::string CannotPutBackText(const std::string& entry, const std::string& later, const std::string& why);
 
 // What is wrong with an archive, said after its name: "is damaged: its entry NAME holds data
-// that does not match its checksum". entry is not used for damage of the archive as a whole.
-std::string DamageCause(const std::string& entry, package::Damage damage);
+// that does not match its checksum", or for what is whole but not readable here "cannot be
+// read: its entry NAME uses the PPMd method, which this program cannot read" (method: the
+// entry's, ArchiveReader::LastMethod). entry is not used for the archive as a whole.
+std::string DamageCause(const std::string& entry, package::Damage damage, uint16_t method = 0);
 // The detail of DamagedArchive: the archive's name (as the list shows it) and DamageCause.
-std::string DamagedArchiveDetail(const std::string& archive, const std::string& entry, package::Damage damage);
+std::string DamagedArchiveDetail(const std::string& archive, const std::string& entry, package::Damage damage,
+                                 uint16_t method = 0);
 
 // How an install or removal ended.
 struct Outcome {

@@ -366,10 +366,17 @@ bool Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std::string&
     for (int32_t i = 0; i < reader.EntryCount(); ++i) {
         package::EntryInfo info;
         if (!reader.GetEntryInfo(i, info)) continue;
+        if (!info.nameWritable) {
+            detail = DamagedArchiveDetail(prepared.packageName, info.storedName, package::Damage::NameNotWritable);
+            if (!GoOn(InstallResult::DamagedArchive, prepared, detail)) return false;
+            continue;
+        }
         if (info.usable && IsDataEntry(info, prepared.removal)) continue;
         bool folder = (info.attributes & package::kFolderAttribute) != 0;
         std::string name = info.name;
         while (folder && !name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+        // "./" names the game folder itself, which is there.
+        if (folder && name.empty()) continue;
         // A file whose name is not one script word could be copied but never removed again:
         // its "DeleteFile" line would read back as other names.
         if (!info.usable || !package::StaysInside(name) || (!folder && !IsOneScriptWord(name))) {
@@ -410,7 +417,7 @@ InstallResult Preparation::CheckEntriesIntact(const PreparedOperation& prepared,
 
 InstallResult Preparation::Damaged(const std::string& entry, const PreparedOperation& prepared,
                                    std::string& detail) {
-    detail = DamagedArchiveDetail(prepared.packageName, entry, reader.LastDamage());
+    detail = DamagedArchiveDetail(prepared.packageName, entry, reader.LastDamage(), reader.LastMethod());
     return InstallResult::DamagedArchive;
 }
 

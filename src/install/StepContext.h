@@ -84,7 +84,7 @@ struct StepContext {
     // it, else file and what.
     bool FailEntry(const std::string& entry, const std::string& file, const std::string& what) {
         if (reader.LastDamage() != package::Damage::None) {
-            return Fail(reader.Path(), DamageCause(entry, reader.LastDamage()));
+            return Fail(reader.Path(), DamageCause(entry, reader.LastDamage(), reader.LastMethod()));
         }
         return Fail(file, what);
     }

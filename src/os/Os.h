@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -277,6 +278,16 @@ void SyncFolder(const std::string& folder);
 // special file: Link or Special, with that component's path in where. Otherwise what the whole
 // name is (File, Folder, or Missing when some component is not there) and where is empty.
 PathKind KindBelow(Os& sys, const std::string& folder, const std::string& relName, std::string& where);
+
+// Names given in UTF-8 (archives flag them so) as this system's file calls take them, and back:
+// on Windows, where the program works in the system code page, converted to and from it; on
+// other systems the same bytes. NameFromUtf8 is false for what is no UTF-8, and on Windows for
+// a name with a letter the code page lacks; NameToUtf8 for a name that is no text here (bytes
+// that are no UTF-8 on other systems).
+bool NameFromUtf8(const std::string& utf8, std::string& native);
+bool NameToUtf8(const std::string& native, std::string& utf8);
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(std::string_view text);
 
 // True when folder path exists when the call returns; missing folders above it are made
 // first. A path without any separator is taken as it is and answers true.

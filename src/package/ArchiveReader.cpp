@@ -14,7 +14,6 @@
 #include "package/ArchiveReader.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +22,7 @@
 
 #include "common/Ascii.h"
 #include "package/EntryNames.h"
+#include "package/ZipMethods.h"
 
 namespace package {
 
@@ -48,10 +48,14 @@ constexpr size_t kEnd64Size = 56;
 constexpr size_t kEnd64LocatorSize = 20;
 constexpr size_t kMaxCommentSize = 0xFFFF;
 constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr uint16_t kUnicodePathId = 0x7075;
 constexpr uint32_t kAllOnes32 = 0xFFFFFFFFu;
 constexpr uint16_t kEncryptedFlag = 1;
 constexpr uint16_t kDataDescriptorFlag = 8;
-constexpr uint16_t kStored = 0;
+constexpr uint16_t kUtf8Flag = 0x800;
+// The first bytes of the first part of an archive split over several files.
+constexpr uint32_t kSplitSignature = 0x08074b50;
+using detail::kMethodStored;
 
 uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Get32(const unsigned char* p) {
@@ -151,6 +155,25 @@ void ReadZip64Extra(const unsigned char* extra, size_t length, uint64_t* size, u
     }
 }
 
+// The UTF-8 name of a Unicode path extra field: version 1, the CRC-32 of the name the header
+// stores (a field whose name was changed since is out of date and passed over), the name.
+bool UnicodePathName(const unsigned char* extra, size_t length, const std::string& stored, std::string& utf8) {
+    size_t at = 0;
+    while (length - at >= 4) {
+        const uint16_t id = Get16(extra + at);
+        const size_t fieldLength = Get16(extra + at + 2);
+        at += 4;
+        if (fieldLength > length - at) return false;
+        if (id == kUnicodePathId && fieldLength >= 5 && extra[at] == 1 &&
+            Get32(extra + at + 1) == libdeflate_crc32(0, stored.data(), stored.size())) {
+            utf8.assign(reinterpret_cast<const char*>(extra + at + 5), fieldLength - 5);
+            return true;
+        }
+        at += fieldLength;
+    }
+    return false;
+}
+
 // A folder and its missing parents. EnsureFolder leaves a name without any separator alone
 // (a child of the working directory), so that one is made here.
 bool MakeFolder(os::Os& sys, const std::string& path) {
@@ -228,7 +251,13 @@ bool ArchiveReader::ReadDirectory(os::File& archive, uint64_t fileSize) {
             break;
         }
     }
-    if (endAt == SIZE_MAX) return false;
+    if (endAt == SIZE_MAX) {
+        unsigned char head[4];
+        if (ReadAt(archive, 0, head, sizeof head) == Damage::None && Get32(head) == kSplitSignature) {
+            return fail(Damage::SplitPart);
+        }
+        return false;
+    }
     const unsigned char* end = tail.data() + endAt;
     uint64_t endPosition = fileSize - tailSize + endAt;
 
@@ -267,8 +296,8 @@ bool ArchiveReader::ReadDirectory(os::File& archive, uint64_t fileSize) {
             directoryOffset = Get64(record + 48);
         }
     }
-    // Archives split over several files are not read.
-    if (disk != 0 || directoryDisk != 0) return false;
+    // Archives split over several files are not read; their last part says which it is.
+    if (disk != 0 || directoryDisk != 0) return fail(Damage::SplitPart);
     if (entriesHere != declaredEntries || directoryOffset > endPosition ||
         directorySize > endPosition - directoryOffset) {
         return fail(Damage::DirectoryMismatch);
@@ -309,15 +338,29 @@ bool ArchiveReader::ReadDirectory(os::File& archive, uint64_t fileSize) {
         if (offset > std::numeric_limits<uint64_t>::max() - shift) return fail(Damage::DirectoryMismatch);
         place.localOffset = offset + shift;
 
+        // A name flagged UTF-8, or given in UTF-8 by a Unicode path field beside its bytes (as
+        // archivers write names in a code page), is the name the archive means; one that this
+        // system cannot write is kept under its bytes and never written.
+        EntryInfo info;
+        place.rawName.assign(reinterpret_cast<const char*>(record + kDirectoryRecordSize), nameLength);
+        std::string meant = place.rawName;
+        std::string utf8;
+        if ((place.flags & kUtf8Flag) ||
+            UnicodePathName(record + kDirectoryRecordSize + nameLength, extraLength, place.rawName, utf8)) {
+            if (!(place.flags & kUtf8Flag)) meant = utf8;
+            info.nameWritable = os::NameFromUtf8(meant, meant);
+        }
         // A name too long for the buffer is kept (its index counts) but never found or
         // written under the cut-off name.
-        EntryInfo info;
-        info.usable = nameLength < static_cast<size_t>(kNameBufferSize);
-        const char* name = reinterpret_cast<const char*>(record + kDirectoryRecordSize);
-        info.storedName.assign(name, info.usable ? nameLength : kNameBufferSize - 1);
+        info.usable = info.nameWritable && meant.size() < static_cast<size_t>(kNameBufferSize);
+        if (!info.nameWritable) meant = place.rawName;
+        info.storedName.assign(meant, 0, std::min<size_t>(meant.size(), kNameBufferSize - 1));
         info.name = CleanEntryName(info.storedName);
         info.attributes = Get32(record + 38) & 0xFF;
-        if (EndsWithSeparator(info.name)) info.attributes |= kFolderAttribute;
+        // "./" and "/" name the folder the archive is unpacked into.
+        if (EndsWithSeparator(info.name) || (info.name.empty() && EndsWithSeparator(info.storedName))) {
+            info.attributes |= kFolderAttribute;
+        }
         info.size = size;
 
         const int32_t index = static_cast<int32_t>(entries.size());
@@ -388,9 +431,14 @@ Damage ArchiveReader::VerifyEntry(int32_t index) {
 Damage ArchiveReader::LocateData(int32_t index, uint64_t& dataStart) {
     const EntryInfo& info = entries[static_cast<size_t>(index)];
     const EntryPlace& place = places[static_cast<size_t>(index)];
-    // No archive of this system is ever protected by a password; other methods are not ours.
-    if (place.flags & kEncryptedFlag) return Damage::Encrypted;
-    if (place.method != kStored && place.method != Z_DEFLATED) return Damage::UnknownMethod;
+    // No archive of this system is ever protected by a password (WinZip's AES marks its
+    // entries with a method of its own as well).
+    if ((place.flags & kEncryptedFlag) || place.method == detail::kMethodAes) return Damage::Encrypted;
+    if (!detail::MethodIsRead(place.method)) {
+        lastMethod = place.method;
+        return Damage::UnknownMethod;
+    }
+    if (!info.nameWritable) return Damage::NameNotWritable;
 
     const uint64_t at = place.localOffset;
     if (at > directoryStart || directoryStart - at < kLocalHeaderSize) return Damage::LocalHeaderMissing;
@@ -409,9 +457,9 @@ Damage ArchiveReader::LocateData(int32_t index, uint64_t& dataStart) {
         read != Damage::None) {
         return read;
     }
-    // A name cut off by the buffer is never read, so its comparison can be left out.
-    if (info.usable && (nameLength != info.storedName.size() ||
-                        std::memcmp(nameAndExtra.data(), info.storedName.data(), nameLength) != 0)) {
+    // An empty name leaves the buffer without any storage: nothing to compare.
+    if (nameLength != place.rawName.size() ||
+        (nameLength > 0 && std::memcmp(nameAndExtra.data(), place.rawName.data(), nameLength) != 0)) {
         return Damage::LocalHeaderDiffers;
     }
     // A writer that streams puts the checksum and sizes after the data instead; the central
@@ -484,7 +532,7 @@ bool ArchiveReader::ReadEntry(int32_t index,
     }
 
     const uint64_t declared = info.size;
-    if (place.method != kStored && declared <= kWholeEntry && place.compressedSize <= kWholeEntry) {
+    if (place.method == detail::kMethodDeflated && declared <= kWholeEntry && place.compressedSize <= kWholeEntry) {
         return ReadWhole(index, take);
     }
     uint64_t total = 0;
@@ -520,45 +568,44 @@ bool ArchiveReader::ReadEntry(int32_t index,
     };
 
     bool ok = true;
-    if (place.method == kStored) {
+    if (place.method == kMethodStored) {
         for (int64_t got; ok && (got = readRaw()) != 0;) {
             ok = got > 0 && emit(in.data(), static_cast<size_t>(got));
         }
     } else {
+        std::unique_ptr<detail::Decoder> decoder = detail::NewDecoder(place.method, place.flags, declared);
+        if (!decoder) return false;
         std::vector<unsigned char> out(static_cast<size_t>(std::clamp<uint64_t>(declared + 1, 1, kChunkSize)));
-        z_stream stream{};
-        ok = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+        const unsigned char* next = in.data();
+        size_t available = 0;
         bool inputDone = false;
         bool ended = false;
         while (ok && !ended) {
-            if (stream.avail_in == 0 && !inputDone) {
-                int64_t got = readRaw();
-                if (got < 0) {
-                    ok = false;
-                    break;
-                }
+            if (available == 0 && !inputDone) {
+                const int64_t got = readRaw();
+                if (got < 0) return false;
                 inputDone = got == 0;
-                stream.next_in = in.data();
-                stream.avail_in = static_cast<uInt>(got);
+                next = in.data();
+                available = static_cast<size_t>(got);
             }
-            stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(out.size());
-            int result = inflate(&stream, Z_NO_FLUSH);
-            ok = emit(out.data(), out.size() - stream.avail_out);
-            if (result == Z_STREAM_END) {
+            const size_t given = available;
+            unsigned char* at = out.data();
+            size_t room = out.size();
+            const detail::DecodeStep step = decoder->Run(next, available, at, room);
+            const size_t made = out.size() - room;
+            // A piece that take refused is no damage of the archive (a file that could not be
+            // written): emit leaves damage as it found it then.
+            ok = emit(out.data(), made);
+            // No progress is fine while more compressed data is to come; once it has all been
+            // read, the data stopped before the compressed stream ended.
+            const bool stalled = made == 0 && available == given && (inputDone || available != 0);
+            if (step == detail::DecodeStep::End) {
                 ended = true;
-            } else if (result == Z_BUF_ERROR) {
-                // No progress: fine while more compressed data is to come; once it has all
-                // been read, the data stopped before the deflate stream ended.
-                if (inputDone || stream.avail_in != 0) ok = false;
-            } else if (result != Z_OK) {
+            } else if (step == detail::DecodeStep::Bad || stalled) {
+                if (ok) damage = Damage::BadData;
                 ok = false;
             }
-            if (!ok && result != Z_STREAM_END && result != Z_OK && damage == Damage::None) {
-                damage = Damage::BadData;
-            }
         }
-        inflateEnd(&stream);
     }
     if (!ok) return false;
     if (total != declared) {
@@ -624,7 +671,10 @@ bool ArchiveReader::ReadWhole(int32_t index, const std::function<bool(const char
 bool ArchiveReader::WriteEntryToDisk(int32_t index) {
     if (!isOpen || index < 0 || index >= entryCount) return false;
     const EntryInfo& info = entries[static_cast<size_t>(index)];
-    if (!info.usable || !StaysInside(info.name)) return false;
+    if (!info.usable) return false;
+    // "./" or "/": the extraction folder itself, which SetExtractFolder made.
+    if (info.name.empty() && (info.attributes & kFolderAttribute)) return true;
+    if (!StaysInside(info.name)) return false;
 
     // Core paths are joined with "\"; the stored "/" are turned into it.
     std::string relative = info.name;

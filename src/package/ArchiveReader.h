@@ -31,8 +31,10 @@ enum class Damage {
     None,                // nothing: a failure lay elsewhere (a file that could not be written)
     Unreadable,          // the archive could not be read from the disk
     DirectoryMismatch,   // the end record does not agree with the central directory
+    SplitPart,           // the file is one part of an archive split over several files
     Encrypted,           // the entry is protected by a password
-    UnknownMethod,       // the entry is neither stored nor deflated
+    UnknownMethod,       // the entry is compressed by a method that is not read (LastMethod)
+    NameNotWritable,     // the entry's name (given as UTF-8) cannot be written on this system
     LocalHeaderMissing,  // no local header where the central directory places it
     LocalHeaderDiffers,  // the local header gives another name, method, size or checksum
     DataOutside,         // the entry runs into the central directory or past the end of the file
@@ -44,11 +46,17 @@ enum class Damage {
 
 struct EntryInfo {
     std::string name;         // cleaned stored name, separators as stored (normally "/")
-    std::string storedName;   // the name as stored, before cleaning (cut when not usable)
+    std::string storedName;   // the name as stored, before cleaning (cut when not usable); a
+                              // name given as UTF-8 (flagged so, or in a Unicode path field)
+                              // as this system writes it (os::NameFromUtf8)
     uint32_t attributes = 0;  // Windows attributes; kFolderAttribute marks a folder entry
                               // (also set for a name that ends in a separator)
     uint64_t size = 0;        // uncompressed size
-    bool usable = false;      // false when the stored name did not fit kNameBufferSize
+    bool usable = false;      // false when the stored name did not fit kNameBufferSize, or
+                              // cannot be written here (nameWritable)
+    bool nameWritable = true; // false for a UTF-8 name that this system cannot write (on
+                              // Windows: a letter outside the code page); storedName then
+                              // holds its bytes as stored
 };
 
 class ArchiveReader {
@@ -76,8 +84,8 @@ public:
     bool SetExtractFolder(const std::string& folder);
     const std::string& ExtractFolder() const { return extractFolder; }
 
-    // The headers of the entry at index, without reading its data: stored or deflated, no
-    // password, a local header where the central directory places it that gives the same name,
+    // The headers of the entry at index, without reading its data: a method that is read
+    // (detail::MethodIsRead), no password, a name that can be written here, a local header where the central directory places it that gives the same name,
     // method, sizes and checksum, and data that ends before the central directory. The data
     // itself is checked as it is read (its length and checksum).
     Damage CheckEntry(int32_t index);
@@ -102,6 +110,8 @@ public:
     // Why the last Open, CheckEntry or extraction failed when the archive was at fault; None
     // after a success or a failure of something else (a name not found, a file not written).
     Damage LastDamage() const { return damage; }
+    // The compression method of the entry that LastDamage is about (UnknownMethod names it).
+    uint16_t LastMethod() const { return lastMethod; }
 
     // Index of the first usable entry whose cleaned name equals name ignoring case, or -1.
     int32_t FindEntry(const std::string& name) const;
@@ -114,6 +124,7 @@ private:
         uint32_t crc = 0;
         uint16_t method = 0;
         uint16_t flags = 0;
+        std::string rawName;  // the name's bytes as the headers hold them
         bool hasTime = false;
         os::FileTime time;
     };
@@ -135,6 +146,7 @@ private:
     uint64_t directoryStart = 0;  // where the central directory starts in the file
     int32_t entryCount = 0;
     Damage damage = Damage::None;
+    uint16_t lastMethod = 0;
     std::vector<EntryInfo> entries;  // central directory, read once by Open
     std::vector<EntryPlace> places;  // one per entry, same order
     std::unordered_map<std::string, int32_t> firstByName;  // lowered cleaned name -> index

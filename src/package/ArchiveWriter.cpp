@@ -34,6 +34,14 @@ namespace package {
 
 namespace {
 
+// General purpose flag of a name in UTF-8.
+constexpr uLong kUtf8Flag = 0x800;
+// "Made by": MS-DOS (its attributes), as minizip writes by default. Info-ZIP's unzip reads the
+// name of an entry from MS-DOS as the DOS code page even when it is flagged UTF-8; made by VFAT
+// (the same attributes) it takes the flag. Version 2.0.
+constexpr uLong kMadeByDos = 0;
+constexpr uLong kMadeByVfat = 14 << 8 | 20;
+
 // Backups are written at deflate's fastest level: an install waits for every game file it
 // replaces to be compressed, and level 1 keeps that to a fraction of the time of the default
 // level for archives only slightly larger.
@@ -165,6 +173,7 @@ struct Entry {
     uint64_t id = 0;
     std::string source;  // for FailedSource
     std::string stored;  // the name in the archive
+    uLong nameFlag = 0;  // the UTF-8 flag, for a name beyond ASCII
     os::FileTime time;
     int zip64 = 0;
     std::unique_ptr<os::File> file;  // or the bytes of AddMemory:
@@ -312,8 +321,11 @@ struct ArchiveWriter::Pipeline {
             info.external_fa = kArchiveAttribute;
             const int method = e.method.load() == Z_DEFLATED ? Z_DEFLATED : 0;
             e.method.store(method);
-            e.opened = zipOpenNewFileInZip2_64(zip, e.stored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                               method == Z_DEFLATED ? kDeflateLevel : 0, 1, e.zip64) == ZIP_OK;
+            e.opened = zipOpenNewFileInZip4_64(zip, e.stored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                               method, method == Z_DEFLATED ? kDeflateLevel : 0, 1, -MAX_WBITS,
+                                               DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                               e.nameFlag ? kMadeByVfat : kMadeByDos,
+                                               e.nameFlag, e.zip64) == ZIP_OK;
             e.writeOk = e.opened;
             e.crc = piece.crc;
         } else if (!e.opened || e.dropped) {
@@ -488,6 +500,17 @@ std::unique_ptr<Entry> NewEntry(const std::string& entryName, const std::string&
     e->source = source;
     e->time = time;
     e->zip64 = NeedsZip64(sizeHint) ? 1 : 0;
+    // A name beyond ASCII goes in as UTF-8 with the flag that says so (on Windows converted
+    // from the code page): the one form that every common reader takes (a Unicode path field
+    // beside bytes in a code page is passed over by some). A name that is no text is kept as
+    // its bytes.
+    std::string utf8;
+    const bool ascii = std::all_of(e->stored.begin(), e->stored.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && os::NameToUtf8(e->stored, utf8)) {
+        e->stored = std::move(utf8);
+        e->nameFlag = kUtf8Flag;
+    }
     return e;
 }
 

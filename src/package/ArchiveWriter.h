@@ -1,6 +1,6 @@
 // Writing ZIP archives (backup archives) through minizip and the OS layer. Entries are
 // deflated, or stored when their data does not shrink; every "\" of an entry name is stored
-// as "/".
+// as "/", and a name beyond ASCII in UTF-8, flagged so (os::NameToUtf8).
 //
 // Entries go into the archive in the order they are handed over. Their data is read and
 // compressed on worker threads, several pieces at once (of one file or of several), so a

@@ -52,7 +52,11 @@ std::string CleanEntryName(std::string_view stored) {
     // again from the start.
     std::array<size_t, kParentPatterns.size()> next{};
     std::array<bool, kParentPatterns.size()> known{};
+    // Leading "./" components are the folder itself, as archivers write a folder's content
+    // ("bsdtar -C dir ."); they go before any other rule reads the name, and only those: one
+    // that the other rules bare ("\\.\x") is judged as it stands.
     size_t start = 0;
+    while (name.size() - start >= 2 && name[start] == '.' && IsSeparator(name[start + 1])) start += 2;
     auto find = [&](size_t i) {
         if (!known[i] || (next[i] != std::string_view::npos && next[i] < start)) {
             next[i] = name.find(kParentPatterns[i], start);

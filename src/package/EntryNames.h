@@ -7,8 +7,8 @@
 
 namespace package {
 
-// Repeats the first rule that applies until none does: a second byte ":" drops the first two
-// bytes; a leading "\" or "/" is dropped; everything up to and including the first "\..\",
+// Drops leading "./" (or ".\") components, then repeats the first rule that applies until none
+// does: a second byte ":" drops the first two bytes; a leading "\" or "/" is dropped; everything up to and including the first "\..\",
 // then "\../", then "/../", then "/..\" is dropped.
 std::string CleanEntryName(std::string_view stored);
 

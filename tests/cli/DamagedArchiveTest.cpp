@@ -24,12 +24,18 @@ struct Case {
     // What orva adds about install.cfg when the damaged entry is one that a line of a
     // package's script names (a backup archive's script is the program's own: nothing).
     const char* scriptHint = nullptr;
+    // Whole, only not readable here: "cannot be read", not "is damaged".
+    bool notRead = false;
+    bool packageOnly = false;  // the backup archive's script is "Install.cfg"
 };
 
 const Case kCases[] = {
-    {"encrypted", ZipDamage::Encrypted, "Existing.dat", kRefused, "is protected by a password"},
-    {"unknown method", ZipDamage::UnknownMethod, "Existing.dat", kRefused,
-     "is compressed by a method this program does not know"},
+    {"encrypted", ZipDamage::Encrypted, "Existing.dat", kRefused, "is protected by a password", nullptr, true},
+    {"method not read", ZipDamage::UnknownMethod, "Existing.dat", kRefused,
+     "uses the PPMd method, which this program cannot read", nullptr, true},
+    // An install.cfg that cannot be read has no lines to hint at.
+    {"script under a method not read", ZipDamage::UnknownMethod, "install.cfg", kRefused,
+     "uses the PPMd method, which this program cannot read", nullptr, true, true},
     {"local name differs from the central one", ZipDamage::LocalNameDiffers, "Existing.dat", kRefused,
      "has a local header that does not agree with the central directory"},
     {"local header past the end of the file", ZipDamage::LocalHeaderPastEnd, "Existing.dat", kRefused,
@@ -69,7 +75,8 @@ protected:
     // What the user is told, line by line: the install or removal, and the check.
     static std::string Cause(const std::string& archive, const Case& c) {
         if (!c.words) return archive + " is damaged: its end record does not agree with its central directory";
-        return archive + " is damaged: its entry " + c.entry + " " + c.words;
+        return archive + (c.notRead ? " cannot be read: its entry " : " is damaged: its entry ") + c.entry + " " +
+               c.words;
     }
     std::string OperationMessage(const std::string& archive, bool removal, const Case& c) const {
         if (c.exitCode == kRefused) return Cause(archive, c) + ".\nNothing was changed.";
@@ -119,6 +126,23 @@ TEST_F(DamagedArchiveTest, ADamagedPackageChangesNothingAndIsNamed) {
     }
 }
 
+// A name given as UTF-8 that this system cannot write (here: flagged UTF-8 but no UTF-8, which
+// no system writes; on Windows also a letter outside the code page) is refused by its name
+// before anything changes, wherever it stands in the package.
+TEST_F(DamagedArchiveTest, ANameThisSystemCannotWriteIsRefusedByName) {
+    testing_support::FixtureEntry bad{"Skins/bad\xFF.opt", "skin"};
+    bad.flags = 0x800;
+    ASSERT_TRUE(testing_support::WriteZip(patches + "\\" + kPackage,
+                                          {{"install.cfg", "game xwa\n"}, {"Existing.dat", "replacement"}, bad}));
+    const auto before = State();
+    const Outcome run = Orva({"activate", kPackage});
+    EXPECT_EQ(run.exitCode, kRefused);
+    EXPECT_EQ(run.err, Said(kPackage, std::string(kPackage) +
+                                          " cannot be read here: the name of its entry Skins/bad\xFF.opt cannot be "
+                                          "written on this system.\nNothing was changed."));
+    EXPECT_EQ(State(), before);
+}
+
 TEST_F(DamagedArchiveTest, ADamagedBackupArchiveKeepsThePatchInstalled) {
     // Folders that an install made stay after its removal: files only.
     auto files = [&] {
@@ -132,6 +156,7 @@ TEST_F(DamagedArchiveTest, ADamagedBackupArchiveKeepsThePatchInstalled) {
     ASSERT_NE(SlotFile(5).find("xwa-dmg.ovx"), std::string::npos);
     const std::string good = testing_support::ReadFile(patches + "\\" + kBackup);
     for (const Case& c : kCases) {
+        if (c.packageOnly) continue;
         SCOPED_TRACE(c.title);
         Damage(kBackup, c);
         Expect(kBackup, true, c);

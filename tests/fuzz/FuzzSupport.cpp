@@ -1,5 +1,9 @@
 #include "FuzzSupport.h"
 
+#include <bzlib.h>
+#include <lzma.h>
+#include <zstd.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -110,6 +114,67 @@ void EmptyFolder(const std::string& folder) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder, ec);
+}
+
+std::string Pack(uint16_t method, const std::string& data, uint16_t& flags) {
+    std::string out;
+    switch (method) {
+        case 12: {
+            unsigned length = static_cast<unsigned>(data.size() + data.size() / 100 + 600);
+            out.resize(length);
+            if (BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(data.data()),
+                                         static_cast<unsigned>(data.size()), 1, 0, 0) != BZ_OK) {
+                __builtin_trap();
+            }
+            out.resize(length);
+            return out;
+        }
+        case 14:
+        case 95: {
+            lzma_options_lzma options;
+            lzma_lzma_preset(&options, 0);
+            options.dict_size = 4096;
+            lzma_filter filters[] = {{method == 14 ? LZMA_FILTER_LZMA1 : LZMA_FILTER_LZMA2, &options},
+                                     {LZMA_VLI_UNKNOWN, nullptr}};
+            size_t at = 0;
+            if (method == 14) {
+                // Version, the length of the properties, the properties; the raw stream ends
+                // with its end marker.
+                uint32_t propertiesSize = 0;
+                if (lzma_properties_size(&propertiesSize, filters) != LZMA_OK || propertiesSize != 5) __builtin_trap();
+                out.assign(4 + 5, '\0');
+                out[0] = 9;
+                out[1] = 20;
+                out[2] = 5;
+                if (lzma_properties_encode(filters, reinterpret_cast<uint8_t*>(out.data()) + 4) != LZMA_OK) {
+                    __builtin_trap();
+                }
+                at = out.size();
+                flags |= 2;
+            }
+            out.resize(at + data.size() + data.size() / 2 + 1024);
+            size_t written = at;
+            const lzma_ret result =
+                method == 14
+                    ? lzma_raw_buffer_encode(filters, nullptr, reinterpret_cast<const uint8_t*>(data.data()),
+                                             data.size(), reinterpret_cast<uint8_t*>(out.data()), &written, out.size())
+                    : lzma_stream_buffer_encode(filters, LZMA_CHECK_CRC32, nullptr,
+                                                reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                                                reinterpret_cast<uint8_t*>(out.data()), &written, out.size());
+            if (result != LZMA_OK) __builtin_trap();
+            out.resize(written);
+            return out;
+        }
+        case 93: {
+            out.resize(ZSTD_compressBound(data.size()));
+            const size_t length = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), 1);
+            if (ZSTD_isError(length)) __builtin_trap();
+            out.resize(length);
+            return out;
+        }
+        default:
+            __builtin_trap();
+    }
 }
 
 }  // namespace fuzzing

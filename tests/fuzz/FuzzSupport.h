@@ -66,4 +66,9 @@ const std::string& ScratchFolder();
 // Removes everything below folder (host path) and makes it again, empty.
 void EmptyFolder(const std::string& folder);
 
+// data compressed as a ZIP entry of method (BZip2 12, LZMA 14 with its end marker, Zstandard
+// 93, XZ 95) holds it, so that the targets reach every decoder with data it can read. The
+// flags the entry needs are added to flags.
+std::string Pack(uint16_t method, const std::string& data, uint16_t& flags);
+
 }  // namespace fuzzing

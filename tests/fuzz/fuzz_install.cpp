@@ -1,10 +1,13 @@
 // A whole install and removal of a fuzzed package. The input is the script, then entries
-// separated by 0x1E, each a name, 0x1F and its data. The package is built, installed into a
+// separated by 0x1E, each a name, 0x1F and its data, stored or compressed by each method read in
+// turn. The package is built, installed into a
 // game folder with a sentinel file beside it and removed again; any write outside the game,
 // patch and settings folders aborts, and a refused or undone package must leave the game unchanged.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,7 +42,17 @@ std::vector<testing_support::FixtureEntry> Entries(const std::string& input) {
             e.folder = !e.name.empty() && e.name.back() == '/';
             if (e.folder) e.data.clear();
         }
-        e.stored = entries.size() % 2 == 1;
+        // Names beyond ASCII flagged UTF-8 in every other entry.
+        const bool wide = std::any_of(e.name.begin(), e.name.end(), [](char c) { return c & 0x80; });
+        if (wide && entries.size() % 2 == 0) e.flags |= 0x800;
+        // Stored, deflated, and every other method read, in turn.
+        static constexpr uint16_t kMethods[] = {0, 8, 12, 14, 93, 95};
+        const uint16_t method = kMethods[entries.size() % std::size(kMethods)];
+        e.stored = method == 0;
+        if (method > 8 && !e.folder) {
+            e.packedMethod = method;
+            e.packed = fuzzing::Pack(method, e.data, e.flags);
+        }
         entries.push_back(e);
         first = false;
         pos = end + 1;

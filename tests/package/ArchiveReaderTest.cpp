@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/Os.h"
 #include "package/ArchiveReader.h"
 #include "package/PackageTestSupport.h"
 #include "support/FaultOs.h"
@@ -114,6 +115,93 @@ TEST_F(ArchiveReaderTest, StoredNamesAreCleanedForLookUpAndExtraction) {
     EXPECT_TRUE(reader.ExtractToFile("lead.txt"));
     EXPECT_EQ(Snapshot(out), (Files{{"dir/", ""}, {"dir/file.txt", "one"}, {"b.txt", "two"},
                                     {"lead.txt", "three"}}));
+}
+
+// A Unicode path extra field: version 1, the CRC-32 of the stored name, the name in UTF-8.
+std::string UnicodePathField(const std::string& stored, const std::string& utf8) {
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(stored.data()), static_cast<uInt>(stored.size())));
+    const size_t length = 5 + utf8.size();
+    std::string field = {'\x75', '\x70', static_cast<char>(length), static_cast<char>(length >> 8), '\x01'};
+    for (int i = 0; i < 4; ++i) field += static_cast<char>(crc >> (8 * i));
+    return field + utf8;
+}
+
+TEST_F(ArchiveReaderTest, NamesGivenInUtf8AreTheNamesOnDiskOrRefusedWhenTheSystemCannotWriteThem) {
+    struct Case {
+        const char* title;
+        FixtureEntry entry;
+        std::string meant;  // in UTF-8; empty: the stored bytes as they are
+    };
+    const std::string cp437 = "Skins/Z\x81rich.opt";  // "ü" in the DOS code page
+    FixtureEntry flagged{"Skins/Z\xC3\xBCrich_\xC3\x9F.opt", "flagged"};
+    flagged.flags = 0x800;
+    FixtureEntry field{cp437, "field"};
+    field.extra = UnicodePathField(cp437, "Skins/Z\xC3\xBCrich.opt");
+    FixtureEntry stale{cp437 + "x", "stale"};  // renamed after the field was written
+    stale.extra = UnicodePathField(cp437, "Skins/Z\xC3\xBCrich.opt");
+    FixtureEntry greek{"\xCE\xA9mega.opt", "greek"};  // no letter of the Western code page
+    greek.flags = 0x800;
+    FixtureEntry broken{"bad\xFF.opt", "broken"};  // flagged, but no UTF-8
+    broken.flags = 0x800;
+    const Case cases[] = {
+        {"flagged UTF-8", flagged, flagged.name},
+        {"Unicode path field", field, "Skins/Z\xC3\xBCrich.opt"},
+        {"a field for another name is passed over", stale, ""},
+        {"bytes without flag or field", FixtureEntry{"Skins/B\xE4r.opt", "plain"}, ""},
+        {"a letter the code page may lack", greek, greek.name},
+        {"flagged bytes that are no UTF-8", broken, broken.name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir scratch;
+        std::string name = c.entry.name;
+        const bool writable = c.meant.empty() || os::NameFromUtf8(c.meant, name);
+        ASSERT_TRUE(WriteZip(scratch.Join("pkg.ovx"), {c.entry}));
+        ASSERT_TRUE(reader.Open(scratch.Join("pkg.ovx")));
+        ASSERT_TRUE(reader.SetExtractFolder(scratch.Join("out")));
+        EntryInfo info;
+        ASSERT_TRUE(reader.GetEntryInfo(0, info));
+        EXPECT_EQ(info.nameWritable, writable);
+        EXPECT_EQ(info.usable, writable);
+        if (!writable) {
+            // Kept under its bytes, never found, never written, and said why.
+            EXPECT_EQ(info.storedName, c.entry.name);
+            EXPECT_EQ(reader.CheckEntry(0), package::Damage::NameNotWritable);
+            EXPECT_FALSE(reader.ExtractEntry(0));
+            EXPECT_EQ(Snapshot(scratch.Join("out")), Files{});
+            continue;
+        }
+        EXPECT_EQ(info.name, name);
+        EXPECT_EQ(reader.FindEntry(name), 0);
+        EXPECT_EQ(reader.CheckEntry(0), package::Damage::None) << "the local header holds the bytes";
+        ASSERT_TRUE(reader.ExtractEntry(0));
+        std::string data;
+        EXPECT_TRUE(os::ReadWholeFile(scratch.Join("out") + "\\" + name, data));
+        EXPECT_EQ(data, c.entry.data);
+    }
+}
+
+TEST_F(ArchiveReaderTest, DotSlashNamesTheExtractionFolder) {
+    FixtureEntry root{"./", ""};
+    root.folder = true;
+    OpenWith({root, {"./Sub/", ""}, {"./install.cfg", "game xwa"}, {"./Sub/ship.opt", "ship"}});
+    EXPECT_EQ(reader.FindEntry("install.cfg"), 2);
+    for (int i = 0; i < reader.EntryCount(); ++i) EXPECT_TRUE(reader.ExtractEntry(i)) << i;
+    EXPECT_EQ(Snapshot(out), (Files{{"Sub/", ""}, {"Sub/ship.opt", "ship"}, {"install.cfg", "game xwa"}}));
+}
+
+TEST_F(ArchiveReaderTest, OnePartOfASplitArchiveIsToldAsSuch) {
+    // The last part: an end record on another disk than the first. The first part: the
+    // spanning signature, and no end record at all.
+    std::string last = testing_support::BuildZip({{"a.txt", "a"}});
+    last[last.size() - 22 + 4] = 1;
+    std::string first = "PK\x07\x08" + testing_support::BuildZip({{"a.txt", "a"}}).substr(0, 40);
+    for (const std::string& bytes : {last, first}) {
+        WriteFile(archive, bytes);
+        EXPECT_FALSE(reader.Open(archive));
+        EXPECT_EQ(reader.LastDamage(), package::Damage::SplitPart);
+    }
 }
 
 TEST_F(ArchiveReaderTest, ExtractionMakesMissingFoldersReplacesFilesAndKeepsTheTime) {
@@ -579,6 +667,7 @@ TEST_F(ArchiveReaderTest, FileSystemFailuresKeepTheOldFile) {
         if (c.failMove) faulty.FailFrom(testing_support::kMove);
         os::OsOverride in(faulty);
         EXPECT_FALSE(reader.ExtractToFile("ship.opt"));
+        EXPECT_EQ(reader.LastDamage(), package::Damage::None) << "the archive is not at fault";
         EXPECT_EQ(Snapshot(out), (Files{{"ship.opt", "old"}}));
     }
     ASSERT_TRUE(reader.ExtractToFile("ship.opt"));

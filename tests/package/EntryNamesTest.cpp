@@ -7,7 +7,7 @@ using package::StaysInside;
 
 namespace {
 
-TEST(CleanEntryName, DropsDrivesLeadingSeparatorsAndEverythingUpToAParentStep) {
+TEST(CleanEntryName, DropsDotSlashDrivesLeadingSeparatorsAndEverythingUpToAParentStep) {
     struct Case {
         std::string stored;
         std::string cleaned;
@@ -28,6 +28,16 @@ TEST(CleanEntryName, DropsDrivesLeadingSeparatorsAndEverythingUpToAParentStep) {
         {"a/..", "a/.."},
         {"FlightModels/ship.opt", "FlightModels/ship.opt"},
         {"", ""},
+        // "./" is the folder itself (bsdtar -C dir . writes every name so), dropped before
+        // any other rule; what follows is judged as ever.
+        {"./install.cfg", "install.cfg"},
+        {".\\./FlightModels/ship.opt", "FlightModels/ship.opt"},
+        {"./", ""},
+        {"./../x", "../x"},
+        {"./c:/x", "x"},
+        {"a/./b", "a/./b"},
+        {"\\\\.\\PhysicalDrive0", ".\\PhysicalDrive0"},  // bared by another rule: refused
+        {".hidden/./x", ".hidden/./x"},
     };
     for (const Case& c : cases) EXPECT_EQ(CleanEntryName(c.stored), c.cleaned) << c.stored;
 }

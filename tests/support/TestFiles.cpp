@@ -15,22 +15,40 @@ void WriteFile(const std::string& path, const std::string& data) {
     if (!os::WriteWholeFile(path, data)) ADD_FAILURE() << "could not write the fixture file " << path;
 }
 
-std::string HostLinks(const TempDir& dir) {
+namespace {
+
+// A folder that a host script makes (script, given the folder). Under Wine the host made it
+// before the test and names it in the variable hostVariable (a CTest fixture); natively it is
+// made afresh as name below dir.
+std::string HostFolder(const TempDir& dir, const char* hostVariable, const char* name, const char* script) {
 #ifdef _WIN32
     (void)dir;
-    const char* made = std::getenv("OSP_HOST_LINKS");
+    (void)name;
+    (void)script;
+    const char* made = std::getenv(hostVariable);
     if (!made || !*made) return {};
     // A host path; Wine shows the host's root as Z:.
     std::string path = std::string("Z:") + made;
     for (char& c : path) c = c == '/' ? '\\' : c;
     return path;
 #else
-    const std::string path = dir.Join("host-links");
+    (void)hostVariable;
+    const std::string path = dir.Join(name);
     std::string host = path;
     for (char& c : host) c = c == '\\' ? '/' : c;
-    const std::string command = std::string("sh '") + OSP_MAKE_HOST_LINKS + "' '" + host + "'";
+    const std::string command = std::string("sh '") + script + "' '" + host + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
 #endif
+}
+
+}  // namespace
+
+std::string HostLinks(const TempDir& dir) {
+    return HostFolder(dir, "OSP_HOST_LINKS", "host-links", OSP_MAKE_HOST_LINKS);
+}
+
+std::string ToolPackages(const TempDir& dir) {
+    return HostFolder(dir, "OSP_TOOL_PACKAGES", "tool-packages", OSP_MAKE_TOOL_PACKAGES);
 }
 
 }  // namespace testing_support

@@ -82,4 +82,11 @@ std::map<std::string, std::string> ContentSnapshot(const std::string& folder);
 // is none.
 std::string HostLinks(const TempDir& dir);
 
+// A folder made by tests/support/make-tool-packages: packages written by the archivers
+// themselves (packages/ROW.ovx, with the names of their files in ROW.files), the files they
+// hold (src) and the game folder they go into (game). Natively made afresh below dir; under
+// Wine the one the host made before the test (OSP_TOOL_PACKAGES, a CTest fixture). Empty when
+// there is none.
+std::string ToolPackages(const TempDir& dir);
+
 }  // namespace testing_support

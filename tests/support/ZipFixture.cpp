@@ -93,27 +93,28 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries, const FixtureLayo
     std::vector<Written> written;
     for (const FixtureEntry& e : entries) {
         bool stored = e.stored || e.folder;
-        std::string body = stored ? e.data : RawDeflate(e.data);
+        std::string body = e.packedMethod ? e.packed : stored ? e.data : RawDeflate(e.data);
         uint32_t crc = static_cast<uint32_t>(
             crc32(0L, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
         Written w;
         w.offset = zip.size() - base;
-        w.method = stored ? 0 : Z_DEFLATED;
+        w.method = e.packedMethod ? e.packedMethod : stored ? 0 : Z_DEFLATED;
         w.crc = e.declaredCrc.value_or(crc);
         w.compressedSize = static_cast<uint32_t>(body.size());
         w.size = e.declaredSize.value_or(static_cast<uint32_t>(e.data.size()));
         w.time = static_cast<uint32_t>(e.time.hour << 11 | e.time.minute << 5 | e.time.second / 2);
         w.date = static_cast<uint32_t>((e.time.year - 1980) << 9 | e.time.month << 5 | e.time.day);
         w.attributes = e.folder ? 0x10 : e.unixLink ? (0120777u << 16) | 0x20 : 0x20;
-        w.flags = e.streamed ? 8 : 0;
+        w.flags = (e.streamed ? 8u : 0u) | e.flags;
         w.zip64 = e.zip64;
         written.push_back(w);
 
         // A streaming writer does not know the sizes yet: its zip64 field holds zeros.
         const std::string extra =
-            e.zip64 ? Zip64Extra(e.streamed ? std::vector<uint64_t>{0, 0}
-                                            : std::vector<uint64_t>{w.size, w.compressedSize})
-                    : std::string();
+            (e.zip64 ? Zip64Extra(e.streamed ? std::vector<uint64_t>{0, 0}
+                                             : std::vector<uint64_t>{w.size, w.compressedSize})
+                     : std::string()) +
+            e.extra;
         Put32(zip, 0x04034b50);
         PutCommonFields(zip, w, e.name.size(), extra.size(), true);
         zip += e.name;
@@ -134,7 +135,8 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries, const FixtureLayo
     const uint64_t directory = zip.size() - base;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Written& w = written[i];
-        const std::string extra = w.zip64 ? Zip64Extra({w.size, w.compressedSize, w.offset}) : std::string();
+        const std::string extra =
+            (w.zip64 ? Zip64Extra({w.size, w.compressedSize, w.offset}) : std::string()) + entries[i].extra;
         Put32(zip, 0x02014b50);
         Put16(zip, entries[i].unixLink ? 3 << 8 | 20 : 20);  // made by: Unix, or MS-DOS attributes
         PutCommonFields(zip, w, entries[i].name.size(), extra.size(), false);
@@ -194,8 +196,8 @@ bool DamageZip(std::string& zip, const std::string& name, ZipDamage damage) {
             Set16(zip, local + 6, Get16(zip, local + 6) | 1);
             break;
         case ZipDamage::UnknownMethod:
-            Set16(zip, at + 10, 14);
-            Set16(zip, local + 8, 14);
+            Set16(zip, at + 10, 98);  // PPMd
+            Set16(zip, local + 8, 98);
             break;
         case ZipDamage::ChecksumMismatch:
             Set32(zip, at + 16, Get32(zip, at + 16) ^ 0x10);

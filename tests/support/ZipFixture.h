@@ -31,6 +31,13 @@ struct FixtureEntry {
     // As writers that stream store them: checksum and sizes zero in the local header and given
     // after the data (in a data descriptor; 64-bit with zip64).
     bool streamed = false;
+    // More general purpose flags (0x800: the name is UTF-8) and extra fields, in both headers.
+    uint16_t flags = 0;
+    std::string extra = {};
+    // Data compressed elsewhere by another method (BZip2 12, LZMA 14, Zstandard 93, XZ 95),
+    // written as it is under that method; size and checksum are those of data.
+    uint16_t packedMethod = 0;
+    std::string packed = {};
 };
 
 // How the archive as a whole is laid out.
@@ -47,7 +54,7 @@ std::string BuildZip(const std::vector<FixtureEntry>& entries, const FixtureLayo
 // in both of its headers where it has two.
 enum class ZipDamage {
     Encrypted,           // the flag of a password-protected entry
-    UnknownMethod,       // a method other than stored or deflated
+    UnknownMethod,       // a method that is not read (PPMd)
     ChecksumMismatch,    // a checksum that the data does not have
     DataShort,           // a size one more than the data holds
     DataLong,            // a size one less than the data holds

@@ -442,4 +442,17 @@ Os& Native() {
 
 uint32_t ProcessId() { return static_cast<uint32_t>(::getpid()); }
 
+// Names here are bytes; the file systems in use store UTF-8.
+bool NameFromUtf8(const std::string& utf8, std::string& native) {
+    if (!IsUtf8(utf8)) return false;
+    native = utf8;
+    return true;
+}
+
+bool NameToUtf8(const std::string& native, std::string& utf8) {
+    if (!IsUtf8(native)) return false;
+    utf8 = native;
+    return true;
+}
+
 }  // namespace os

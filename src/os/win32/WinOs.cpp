@@ -334,4 +334,52 @@ Os& Native() {
 
 uint32_t ProcessId() { return static_cast<uint32_t>(GetCurrentProcessId()); }
 
+namespace {
+
+// text in code page from as UTF-16, or false.
+bool ToWide(UINT from, const std::string& text, std::wstring& wide) {
+    wide.clear();
+    if (text.empty()) return true;
+    const int length = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0) return false;
+    wide.resize(static_cast<size_t>(length));
+    return MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
+                               length) == length;
+}
+
+// wide in code page to, or false when a letter has no exact form there (no best fit: a name
+// that came out as another name would write another file).
+bool FromWide(UINT to, const std::wstring& wide, std::string& text) {
+    text.clear();
+    if (wide.empty()) return true;
+    BOOL lossy = FALSE;
+    BOOL* lossyFlag = to == CP_UTF8 ? nullptr : &lossy;
+    const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int length = WideCharToMultiByte(to, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                           lossyFlag);
+    if (length <= 0 || lossy) return false;
+    text.resize(static_cast<size_t>(length));
+    return WideCharToMultiByte(to, flags, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                               lossyFlag) == length &&
+           !lossy;
+}
+
+}  // namespace
+
+bool NameFromUtf8(const std::string& utf8, std::string& native) {
+    std::wstring wide;
+    std::string converted;
+    if (!IsUtf8(utf8) || !ToWide(CP_UTF8, utf8, wide) || !FromWide(CP_ACP, wide, converted)) return false;
+    native = std::move(converted);
+    return true;
+}
+
+bool NameToUtf8(const std::string& native, std::string& utf8) {
+    std::wstring wide;
+    std::string converted;
+    if (!ToWide(CP_ACP, native, wide) || !FromWide(CP_UTF8, wide, converted)) return false;
+    utf8 = std::move(converted);
+    return true;
+}
+
 }  // namespace os
