@@ -30,7 +30,8 @@ namespace {
 // A removal over game files changed since the install, for the commands that remove.
 #define OSP_CHANGED_EXIT                                                                      \
     "  22    refused: the removal would put back or delete game files changed since the\n"   \
-    "        install (--force removes anyway)\n"
+    "        install, or cannot undo a change (a file gone, or without its lines or bytes);\n" \
+    "        --force removes anyway\n"
 
 // An install that meets what installed packages changed, for the commands that install.
 #define OSP_CONFLICTS_EXIT                                                                    \
@@ -54,7 +55,10 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
     "\n"                                                                                     \
     "A removal puts back or deletes the game files its install changed. When one of them\n"  \
     "was changed after the install (a game update, another program), the removal would\n"    \
-    "roll that change back: it is refused (exit 22) with the list, unless --force is given.\n"
+    "roll that change back: it is refused (exit 22) with the list, unless --force is given.\n" \
+    "So is a removal that cannot undo a change, since the file is gone or no longer holds\n" \
+    "the lines or bytes the install changed; with --force such a file is left as it is,\n"  \
+    "the rest restored, and orva says which before the backup archive goes.\n"
 
 // What activate and install say about conflicts with installed packages.
 #define OSP_CONFLICTS_HELP                                                                      \
@@ -65,7 +69,7 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
 
 const Option kWithDependants = {"--with-dependants", "remove the game's other installed packages first"};
 const Option kAll = {"--all", "every installed package (the same as no ENTRY)"};
-const Option kForce = {"--force", "remove even when game files were changed since the install"};
+const Option kForce = {"--force", "remove even when game files were changed or taken away since the install"};
 const Option kNoConflicts = {"--no-conflicts", "refuse an install that collides with an installed one"};
 
 constexpr std::string_view kRows =

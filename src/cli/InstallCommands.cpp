@@ -66,6 +66,14 @@ int Activate(const std::string& entry, const Arguments& args) {
             at = end + 1;
         }
     }
+    // What a forced removal cannot give back as found is said before the backup archive that
+    // holds the saved state goes.
+    if (IsBackupName(entry) && options.acceptChangedFiles) {
+        for (const std::string& text :
+             install::ChangesBeforeRemoval(installer.Files(), installer.Settings(), entry, options.withDependants)) {
+            Report(entry, "warning: " + text);
+        }
+    }
     TerminalView view(stderr, StderrIsTerminal());
     options.dependantRemoved = [&](const install::Outcome& removed) {
         if (!removed.Succeeded()) return;

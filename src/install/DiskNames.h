@@ -25,6 +25,12 @@ public:
     // relName (below folder, "\\" or "/" between its parts) as the disk spells it. False when
     // a part matches several entries and none exactly.
     bool Resolve(const std::string& folder, const std::string& relName, Resolved& found);
+    // relName as the disk spells what of it exists, for the user's eye; as given when that
+    // cannot be told.
+    std::string Spelled(const std::string& folder, const std::string& relName) {
+        Resolved found;
+        return Resolve(folder, relName, found) ? found.onDisk : relName;
+    }
 
 private:
     // The names in folder, lowered, each with every spelling found.

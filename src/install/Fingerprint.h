@@ -88,7 +88,4 @@ PackageCheck CheckPackage(os::Os& sys, const platform::Settings& settings, const
 std::vector<std::string> ChangedSinceInstall(os::Os& sys, const platform::Settings& settings,
                                              const std::string& backup);
 
-// What the window asks and orva says before such a removal; backup names the package.
-std::string ChangedFilesText(const std::string& backup, const std::vector<std::string>& files);
-
 }  // namespace install

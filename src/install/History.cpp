@@ -109,6 +109,9 @@ HistoryLine HistoryOf(const Outcome& outcome, const std::string& operation) {
     switch (outcome.kind) {
         case Outcome::Kind::Committed:
             h.outcome = "committed";
+            if (const std::string left = NotUndoneText(outcome.notUndone); !left.empty()) {
+                h.outcome += "; not undone, left as found: " + OneLine(left);
+            }
             h.filesChanged = outcome.filesChanged;
             break;
         case Outcome::Kind::Refused:

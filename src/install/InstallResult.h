@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/RemovalLosses.h"
 #include "package/ArchiveReader.h"
 
 namespace install {
@@ -51,7 +52,8 @@ enum class InstallResult : int {
     // ConflictSentence), and was asked to go ahead only without such conflicts.
     Conflicts = 21,
     // A removal would put back or delete game files that were changed after the install (by a
-    // game update, another program or a hand edit). detail: ChangedFilesText.
+    // game update, another program or a hand edit), or leave changes it cannot undo (a file
+    // gone, or without the lines or bytes it changed). detail: RemovalLossesText.
     ChangedSinceInstall = 22,
     // Another install or removal is running (in this process or another one); the request was
     // not carried out.
@@ -92,6 +94,9 @@ struct Outcome {
     std::string cause;       // and what went wrong with it
     std::string recovery;    // an interrupted earlier operation that was ended first, if any
     int filesChanged = 0;    // Committed, LeftForRecovery: the game files it changed
+    // A removal carried out with the player's consent: the changes its files no longer allowed
+    // to undo, left as they were.
+    std::vector<RemovalLoss> notUndone;
     // The removal of a base package that stopped at this outcome, the removal of one of the
     // packages it removes first; the base package stays installed.
     std::string stoppedBase;

@@ -5,6 +5,7 @@
 #include "install/InstallPlan.h"
 #include "install/DataEntries.h"
 #include "install/Fingerprint.h"
+#include "install/RemovalLosses.h"
 #include "install/History.h"
 #include "install/InstallDriver.h"
 #include "install/ScriptWalk.h"
@@ -57,11 +58,13 @@ InstallResult Installer::Prepare(View& view, const std::string& packageName, boo
         return r;
     }
     // A removal puts back what was saved at the install: a file changed since (a game update,
-    // another program) would be rolled back without a word.
+    // another program) would be rolled back without a word, and a change the file no longer
+    // allows to undo would be left in place. Either goes ahead only with consent.
+    acceptLosses = acceptChangedFiles;
     if (prepared.removal && !acceptChangedFiles) {
-        const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, packageName);
-        if (!changed.empty()) {
-            detail = ChangedFilesText(packageName, changed);
+        const std::vector<RemovalLoss> losses = RemovalLosses(sys, settings, prepared);
+        if (!losses.empty()) {
+            detail = RemovalLossesText(packageName, losses);
             reader.Close();
             operation.reset();
             return InstallResult::ChangedSinceInstall;
@@ -121,9 +124,9 @@ Outcome Installer::RunInstall(View& view) {
     os::Os& files = operation->Files();
     reader.UseOs(files);
     writer.UseOs(files);
-    StepContext context{reader, writer, view, files, script, prepared.gameFolder, prepared.removal, {}, {}, nullptr};
     DiskNames names(sys);
-    context.names = &names;
+    StepContext context{reader, writer, view, files, script, prepared.gameFolder, prepared.removal, {}, {},
+                        &names, prepared.removal && acceptLosses, {}};
     if (!prepared.removal) context.savedWhole = prepared.savedWhole;
     bool done = RunSteps(context, prepared);
     if (!prepared.removal) {
@@ -139,6 +142,7 @@ Outcome Installer::RunInstall(View& view) {
     writer.UseOs(sys);
 
     if (done) done = operation->Seal(context.failure);
+    outcome.notUndone = context.notUndone;
     if (done) {
         // A removal deletes the archive it applies, which must be closed for that.
         if (prepared.removal) reader.Close();
@@ -253,8 +257,14 @@ std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Setti
     if (withDependants) removed = PlanRemoval(sys, settings, listEntry).dependants;
     removed.push_back(listEntry);
     for (const std::string& backup : removed) {
-        const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, backup);
-        if (!changed.empty()) texts.push_back(ChangedFilesText(backup, changed));
+        // The removal's own preparation finds what it could not undo; it writes nothing.
+        package::ArchiveReader reader;
+        reader.UseOs(sys);
+        PreparedOperation prepared;
+        std::string detail;
+        Preparation(sys, settings, reader).Run(backup, prepared, detail);
+        const std::vector<RemovalLoss> losses = RemovalLosses(sys, settings, prepared);
+        if (!losses.empty()) texts.push_back(RemovalLossesText(backup, losses));
     }
     return texts;
 }

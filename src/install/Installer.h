@@ -77,6 +77,7 @@ private:
     std::string recovery;
     UninstallScript script;
     std::unique_ptr<Operation> operation;
+    bool acceptLosses = false;  // the prepared removal may leave what it cannot undo
     bool opened = false;
     bool busy = false;
     bool finishRequested = false;
@@ -89,16 +90,17 @@ struct ActivateOptions {
     // Told how the removal of each of them ended, in turn.
     std::function<void(const Outcome&)> dependantRemoved;
     // A removal goes ahead also when game files it puts back or deletes were changed after
-    // the install; without it such a removal is refused (ChangedSinceInstall).
+    // the install, or no longer allow a change to be undone (RemovalLosses.h); without it such
+    // a removal is refused (ChangedSinceInstall).
     bool acceptChangedFiles = false;
     // An install whose changes collide with those of installed packages (InstallPlan.h) is
     // refused (Conflicts) instead of carried out.
     bool refuseConflicts = false;
 };
 
-// What a removal of listEntry (with its dependants first when withDependants) would lose: for
-// each package whose game files were changed since its install, ChangedFilesText. Empty when
-// nothing was changed, or when listEntry is no removal.
+// What a removal of listEntry (with its dependants first when withDependants) would not give
+// back as found: for each package that meets such files, RemovalLossesText. Empty when there
+// are none, or when listEntry is no removal.
 std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Settings& settings,
                                               const std::string& listEntry, bool withDependants);
 

@@ -11,6 +11,7 @@
 #include "install/PlainTarget.h"
 #include "install/ScriptWalk.h"
 #include "install/StagingOs.h"
+#include "install/TextStep.h"
 #include "install/UninstallScript.h"
 #include "package/EntryNames.h"
 #include "platform/Names.h"
@@ -133,12 +134,9 @@ bool Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
                 result = CheckSlotLine(package::ReadNumber(walk.NextWord()), prepared, detail);
                 break;
             case package::kPatchFile:
-            case package::kTextFile: {
-                const std::string entry = walk.NextWord();
-                const std::string file = walk.NextWord();
-                result = CheckDataLine(entry, file, command == package::kTextFile, prepared, detail);
+            case package::kTextFile:
+                result = CheckDataLine(walk, command == package::kTextFile, prepared, detail);
                 break;
-            }
             case package::kDeleteFile: {
                 // A backup archive names what its install created as the package spelled it.
                 const std::string file = InBackup(prepared) ? walk.WordAsWritten(1) : walk.NextWord();
@@ -302,11 +300,14 @@ InstallResult Preparation::NoteTarget(const std::string& name, bool folder, bool
     return InstallResult::Ready;
 }
 
-// The two words of a "patchfile" or "textfile" line: the entry must be readable from the
-// archive and the target must stay inside the game folder and open for update; patch data must
-// fit its target.
-InstallResult Preparation::CheckDataLine(const std::string& entry, const std::string& file, bool text,
-                                         PreparedOperation& prepared, std::string& detail) {
+// The words of a "patchfile" or "textfile" line: the entry must be readable from the archive
+// and the target must stay inside the game folder and open for update; patch data must fit
+// its target. A removal's change that the file no longer allows to undo (the file gone, or
+// without the bytes or lines) is noted instead, for the question before the removal.
+InstallResult Preparation::CheckDataLine(ScriptWalk& walk, bool text, PreparedOperation& prepared,
+                                         std::string& detail) {
+    const std::string entry = walk.NextWord();
+    const std::string file = walk.NextWord();
     if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
     std::vector<char> data;
     int64_t size = 0;
@@ -319,6 +320,16 @@ InstallResult Preparation::CheckDataLine(const std::string& entry, const std::st
     }
     if (auto r = CheckTarget(file, false, prepared, detail); r != InstallResult::Ready) return r;
     const std::string target = prepared.gameFolder + "\\" + file;
+    if (prepared.removal) {
+        int32_t line = 0, count = 0;
+        if (text) ReadTextRange(walk.Tokens(), line, count);
+        RemovalLoss::Kind blocked = RemovalLoss::Kind::Missing;
+        if (text ? TextUndoBlocked(sys, target, line, count, blocked)
+                 : PatchUndoBlocked(sys, target, data.data(), size, blocked)) {
+            prepared.cannotUndo.push_back({blocked, names.Spelled(prepared.gameFolder, walk.WordAsWritten(2))});
+            return InstallResult::Ready;
+        }
+    }
     auto handle = sys.Open(target, os::OpenMode::Update);
     if (!handle) {
         detail = target;

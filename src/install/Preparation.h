@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "install/DiskNames.h"
+#include "install/ScriptWalk.h"
 #include "install/InstallResult.h"
+#include "install/RemovalLosses.h"
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
 #include "platform/Settings.h"
@@ -37,6 +39,8 @@ struct PreparedOperation {
     std::set<std::string> scratchFolders;       // where the steps may leave scratch files
     std::set<std::string> newFolders;           // missing now; the steps may make them
     std::set<std::string> savedWhole;  // deleted or replaced files (FileKey); see StepContext
+    // Removal: the files whose changes cannot be undone (RemovalLosses.h), in script order.
+    std::vector<RemovalLoss> cannotUndo;
 
     std::string_view ScriptText() const { return {script.data(), script.size()}; }
     bool SlotMode() const { return slot > 0; }
@@ -73,8 +77,7 @@ private:
     InstallResult CheckScriptShape(const PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckBaseRemoval(PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail);
-    InstallResult CheckDataLine(const std::string& entry, const std::string& file, bool text,
-                                PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckDataLine(ScriptWalk& walk, bool text, PreparedOperation& prepared, std::string& detail);
     InstallResult CheckTarget(const std::string& name, bool deleted, PreparedOperation& prepared, std::string& detail);
     InstallResult NoteTarget(const std::string& name, bool folder, bool deleted, PreparedOperation& prepared,
                              std::string& detail);

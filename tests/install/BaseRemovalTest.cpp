@@ -130,7 +130,8 @@ TEST_F(BaseRemovalTest, ADependantThatCannotBeRemovedStopsTheRemoval) {
         std::string message;          // after the line that names the base and the dependant
     } cases[] = {
         {"its patch target is gone", [&] { ASSERT_TRUE(sys.RemoveFile(GamePath(5, "ships.lst"))); },
-         "Can't open file " + sys.DisplayPath(GamePath(5, "ships.lst")) + " for writing!"},
+         "ships.lst, which xwa-Blue_Wing changed, is missing (deleted by hand or by another program): removing the "
+         "patch leaves it missing.\nNothing was changed."},
         {"its backup archive is damaged", [&] { WriteFile(patches + "\\xwa-Blue_Wing.backup", "not an archive"); },
          "Can't find patch to open!"},
     };
