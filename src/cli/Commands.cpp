@@ -89,14 +89,17 @@ const std::vector<Command> kCommands = {
      "installer uses. For X-wing vs TIE Fighter, Balance of Power and X-wing Alliance that\n"
      "is the game's registry record when there is one, whatever folder was saved; for TIE\n"
      "Fighter 95 the saved folder, else the registry record; for the others the saved\n"
-     "folder, else the built-in default.\n",
+     "folder, else the built-in default. A value that is no folder on this system (not a\n"
+     "whole path; on Linux a drive path without a Wine prefix that has that drive) counts\n"
+     "as not set: it is shown as KEY=VALUE (not set: why).\n",
      {},
      "  0     done\n",
      0, RunFolders},
     {"set-folder", "ROW PATH", "save the folder of a row",
      "Saves PATH as the folder of ROW (0 to 5) in the settings file. An empty PATH clears\n"
      "the saved value, so the default applies again. A folder that does not exist is saved\n"
-     "all the same, with a warning; so is one that a game's registry record overrides.\n",
+     "all the same, with a warning; so is one that a game's registry record overrides, and\n"
+     "one that is no folder on this system (it counts as not set).\n",
      {},
      "  0     saved (a warning on standard error when the folder does not exist)\n",
      2, RunSetFolder},

@@ -8,6 +8,7 @@
 #include "package/EntryNames.h"
 #include "platform/Names.h"
 #include "platform/PlatformTable.h"
+#include "platform/Settings.h"
 #include "ui/Catalogue.h"
 
 namespace cli {
@@ -173,7 +174,13 @@ std::string NoSuchPackageHint(const std::string& patchFolder, const std::string&
 std::string FolderHint(int row, const std::string& folder) {
     os::Os& sys = os::Current();
     const std::string what = row == platform::kPatchFolder ? "the patch folder" : "the " + GameName(row) + " folder";
-    if (folder.empty()) return what + " is not set; set it with " + SetFolderCommand(row);
+    if (folder.empty()) {
+        // A value the system cannot use as a folder counts as none; the hint says why.
+        const std::string value = platform::Settings().FolderValue(row);
+        const std::string trouble = value.empty() ? std::string() : sys.FolderPathTrouble(value);
+        if (!trouble.empty()) return what + " " + value + " is not set here: " + trouble + "; set it with " + SetFolderCommand(row);
+        return what + " is not set; set it with " + SetFolderCommand(row);
+    }
     if (sys.IsFolder(folder)) return {};
     return what + " " + Shown(folder) + (sys.Exists(folder) ? " is a file, not a folder" : " does not exist") +
            "; set it with " + SetFolderCommand(row);

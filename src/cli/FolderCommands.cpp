@@ -47,7 +47,11 @@ std::string ReadmeTrouble(const platform::Settings& settings, const std::string&
 int RunFolders(const Arguments&) {
     platform::Settings settings;
     for (int row = 0; row < platform::kRowCount; ++row) {
-        std::printf("%s=%s\n", KeyOf(row).c_str(), Shown(settings.GetFolder(row)).c_str());
+        // A value that cannot be used here is shown as it is, with why it counts as not set.
+        const std::string value = settings.FolderValue(row);
+        const std::string trouble = value.empty() ? std::string() : os::Current().FolderPathTrouble(value);
+        const std::string shown = trouble.empty() ? Shown(settings.GetFolder(row)) : value + " (not set: " + trouble + ")";
+        std::printf("%s=%s\n", KeyOf(row).c_str(), shown.c_str());
     }
     return kExitOk;
 }
@@ -61,6 +65,10 @@ int RunSetFolder(const Arguments& args) {
     if (folder.empty()) return kExitOk;
     // Saved all the same: a folder on a drive that is not mounted yet is a folder still.
     os::Os& sys = os::Current();
+    if (const std::string trouble = sys.FolderPathTrouble(folder); !trouble.empty()) {
+        Report(folder, "warning: " + trouble + "; it counts as not set (saved all the same)");
+        return kExitOk;
+    }
     if (!sys.IsFolder(folder)) {
         Report(Shown(folder), std::string("warning: ") + (sys.Exists(folder) ? "a file, not a folder" : "no such folder") +
                                   " (saved all the same)");

@@ -36,7 +36,12 @@ TEST_F(CliTest, FoldersShowsEveryRowAndSetFolderChangesOne) {
 
     // An empty value brings back the built-in default of the row.
     EXPECT_EQ(Orva({"set-folder", "1", ""}).exitCode, 0);
+#ifdef _WIN32
     EXPECT_NE(Orva({"folders"}).out.find("TIE Fighter CD=" + Shown("C:\\TIECD") + "\n"), std::string::npos);
+#else
+    // Here a drive path is a folder only through a Wine prefix, and the test runs without one.
+    EXPECT_NE(Orva({"folders"}).out.find("TIE Fighter CD=C:\\TIECD (not set: "), std::string::npos);
+#endif
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndChangeNothing) {

@@ -80,6 +80,28 @@ TEST_F(InstalledDialogsTest, RemovalOverAFileChangedSinceTheInstallAsksFirst) {
     EXPECT_EQ(StatusOf("TIE Hunter"), "Ready to install");
 }
 
+// A game update shortened the craft list: the package's change of it cannot be undone. The
+// window names the file and asks; Yes removes the package and leaves the list as it is.
+TEST_F(InstalledDialogsTest, RemovalOverAFileThatLostItsLinesAsksAndLeavesIt) {
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_TRUE(DoubleClick("orva-xwa-base"));
+    SelectTab(5);
+    ASSERT_TRUE(DoubleClick("TIE Hunter"));
+    WriteFile(games[5] + "\\FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\n");
+    {
+        BoxWatcher yes({"Remove", "Error"}, {}, IDYES);
+        ASSERT_TRUE(DoubleClick("TIE Hunter"));
+        const std::vector<SeenBox> seen = yes.Seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text,
+                  "FlightModels\\Spacecraft0.lst no longer holds the lines xwa-TIE_Hunter changed (a game update or "
+                  "another program changed it): removing the patch leaves it as it is. Remove anyway?");
+    }
+    EXPECT_EQ(StatusOf("TIE Hunter"), "Ready to install");
+    EXPECT_EQ(ReadFile(games[5] + "\\FlightModels\\Spacecraft0.lst"), "TieFighter.opt\r\n");
+    EXPECT_FALSE(os::Current().Exists(games[5] + "\\FlightModels\\TieHunter.opt"));
+}
+
 TEST_F(InstalledDialogsTest, InstalledPatchesAndHistoryShowWhatTheWindowDid) {
     WritePackage("xwa-nothing.ovx", {{"install.cfg", "readme only\r\n"}});
     ASSERT_NE(Start(), nullptr);
