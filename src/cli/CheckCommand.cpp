@@ -88,7 +88,7 @@ int RunCheck(const Arguments& args) {
         refused.detail = plan.detail;
         told = RefusalHints(settings, plan.prepared, plan.detail, plan.result);
         Report(entry, install::OutcomeMessage(refused), told);
-        status = static_cast<int>(plan.result);
+        status = install::RefusalNumber(plan.result);
     } else if (!plan.failure.Empty()) {
         status = kExitUndone;
     }

@@ -358,10 +358,7 @@ int ReportOutcome(const install::Outcome& outcome, const install::Installer& ins
     }
     switch (outcome.kind) {
         case Kind::Committed: return kExitOk;
-        case Kind::Refused:
-            // Not a fault of the package: the state of the others stands in the way.
-            if (outcome.result == install::InstallResult::DependantsInstalled) return kExitWrongState;
-            return static_cast<int>(outcome.result);
+        case Kind::Refused: return install::RefusalNumber(outcome.result);
         case Kind::Undone: return kExitUndone;
         case Kind::LeftForRecovery: return kExitUnfinished;
     }

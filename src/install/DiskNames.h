@@ -31,6 +31,14 @@ public:
         Resolved found;
         return Resolve(folder, relName, found) ? found.onDisk : relName;
     }
+    // The same for a whole path; one that does not lie below folder comes back as it is.
+    std::string SpelledPath(const std::string& folder, const std::string& path) {
+        if (folder.empty() || path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+            path[folder.size()] != '\\') {
+            return path;
+        }
+        return folder + "\\" + Spelled(folder, path.substr(folder.size() + 1));
+    }
 
 private:
     // The names in folder, lowered, each with every spelling found.

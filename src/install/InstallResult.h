@@ -66,6 +66,12 @@ enum class InstallResult : int {
 std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
                           const std::string& package);
 
+// The number a refusal is known by: orva's exit status, and the number the history records.
+// It is the result's own, but for the removal of a base package whose game has others
+// installed: that is no fault of the package, but the state of the others (20, as for a
+// package not in the state a command needs).
+int RefusalNumber(InstallResult result);
+
 // The question asked before the removal of the base package baseEntry (a list entry) of game
 // removes the installed packages dependants (backup archive names) first.
 std::string DependantsQuestion(const std::string& baseEntry, int game, const std::vector<std::string>& dependants);
@@ -98,14 +104,19 @@ struct Outcome {
     // to undo, left as they were.
     std::vector<RemovalLoss> notUndone;
     // The removal of a base package that stopped at this outcome, the removal of one of the
-    // packages it removes first; the base package stays installed.
+    // packages it removes first; the base package stays installed, and so do the dependants
+    // not yet removed. removedFirst: the dependants removed before it stopped, in order.
     std::string stoppedBase;
+    std::vector<std::string> removedFirst;
 
     bool Succeeded() const { return kind == Kind::Committed; }
 };
 
 // What the front ends show for an outcome: empty for a commit (but for a recovery first).
 std::string OutcomeMessage(const Outcome& outcome);
+// The first line of that message for a removal chain that stopped (stoppedBase set): where it
+// stopped, what it removed before, and that the base package stays installed.
+std::string StoppedChainText(const Outcome& outcome);
 
 // What became of an interrupted operation that was found at a start or before an operation.
 struct Recovered {

@@ -164,7 +164,9 @@ Outcome Installer::RunInstall(View& view) {
     } else {
         operation->Undo();
         outcome.kind = Outcome::Kind::Undone;
-        outcome.file = context.failure.file;
+        // Steps name game files as the script does, in lower case; the user knows them as the
+        // disk spells them.
+        outcome.file = names.SpelledPath(prepared.gameFolder, context.failure.file);
         outcome.cause = context.failure.what;
     }
     outcome.filesChanged = operation->FilesChanged();
@@ -234,14 +236,24 @@ Outcome Activate(Installer& installer, View& view, const std::string& listEntry,
     }
     if (options.withDependants) {
         const RemovalPlan plan = PlanRemoval(installer.Files(), installer.Settings(), listEntry);
+        std::vector<std::string> removed;
         for (const std::string& dependant : plan.dependants) {
             Outcome outcome = ActivateOne(installer, view, dependant, options.acceptChangedFiles);
             Note(installer, outcome, "dependant removal");
             if (options.dependantRemoved) options.dependantRemoved(outcome);
             if (!outcome.Succeeded()) {
                 outcome.stoppedBase = listEntry;
+                outcome.removedFirst = removed;
+                // The base package's own line: it did not go, and why.
+                HistoryLine base;
+                base.operation = "removal";
+                base.entry = listEntry;
+                base.outcome = "stopped: " + StoppedChainText(outcome) + " " + dependant + ": " +
+                               HistoryOf(outcome, "dependant removal").outcome;
+                AppendHistory(installer.Files(), installer.Settings(), base);
                 return outcome;
             }
+            removed.push_back(dependant);
         }
     }
     Outcome outcome = ActivateOne(installer, view, listEntry, options.acceptChangedFiles);

@@ -332,7 +332,8 @@ InstallResult Preparation::CheckDataLine(ScriptWalk& walk, bool text, PreparedOp
     }
     auto handle = sys.Open(target, os::OpenMode::Update);
     if (!handle) {
-        detail = target;
+        // Named as the disk spells it, or as the package does where it is not there.
+        detail = prepared.gameFolder + "\\" + names.Spelled(prepared.gameFolder, walk.WordAsWritten(2));
         return InstallResult::TargetNotWritable;
     }
     const int64_t targetSize = handle->Size();
