@@ -259,10 +259,25 @@ std::vector<std::string> RefusalHints(const platform::Settings& settings, const 
             if (!AddGameFolderHints(prepared, hints)) AddFileHints(detail, hints);
             break;
         case InstallResult::UnsafeName:
-            if (package::StaysInside(detail)) {
-                hints.push_back("the name holds a blank, tab or apostrophe: its removal could not name it");
-            } else {
-                hints.push_back("the name leads outside the game folder, or is one Windows does not allow");
+            // What the preparation met; a cause it did not note is not guessed from the name.
+            switch (prepared.unsafe) {
+                using Unsafe = install::PreparedOperation::Unsafe;
+                case Unsafe::NotOneWord:
+                    hints.push_back("the name holds a blank, tab or apostrophe: its removal could not name it");
+                    break;
+                case Unsafe::Outside:
+                    hints.push_back("the name leads outside the game folder, or is one Windows does not allow");
+                    break;
+                case Unsafe::Link:
+                    hints.push_back(prepared.unsafeLink + " in the game folder is a link (a symbolic link or a junction): "
+                                    "nothing is changed through a link, which may lead anywhere");
+                    break;
+                case Unsafe::OwnFolder:
+                    hints.push_back("the patch folder or the settings folder lies inside the game folder, and nothing "
+                                    "of a package may go there");
+                    break;
+                case Unsafe::Unknown:
+                    break;
             }
             break;
         case InstallResult::BackupNotWritable:

@@ -166,13 +166,4 @@ PackageCheck CheckPackage(os::Os& sys, const platform::Settings& settings, const
     return check;
 }
 
-std::vector<std::string> ChangedSinceInstall(os::Os& sys, const platform::Settings& settings,
-                                             const std::string& backup) {
-    std::vector<std::string> changed;
-    for (const FileDifference& d : CheckPackage(sys, settings, backup).differences) {
-        if (!d.missing) changed.push_back(d.file);
-    }
-    return changed;
-}
-
 }  // namespace install

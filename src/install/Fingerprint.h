@@ -83,9 +83,4 @@ struct PackageCheck {
 };
 PackageCheck CheckPackage(os::Os& sys, const platform::Settings& settings, const std::string& backup);
 
-// The files whose removal would lose a change made after the install: those whose bytes
-// differ (a file that is gone loses nothing).
-std::vector<std::string> ChangedSinceInstall(os::Os& sys, const platform::Settings& settings,
-                                             const std::string& backup);
-
 }  // namespace install

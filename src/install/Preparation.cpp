@@ -251,7 +251,7 @@ InstallResult Preparation::CheckTarget(const std::string& name, bool deleted, Pr
     if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
     if (!package::StaysInside(name)) {
         detail = name;
-        return InstallResult::UnsafeName;
+        return Unsafe(prepared, PreparedOperation::Unsafe::Outside);
     }
     return NoteTarget(name, false, deleted, prepared, detail);
 }
@@ -262,12 +262,16 @@ InstallResult Preparation::CheckTarget(const std::string& name, bool deleted, Pr
 // file.
 InstallResult Preparation::NoteTarget(const std::string& name, bool folder, bool deleted,
                                       PreparedOperation& prepared, std::string& detail) {
-    if (auto r = CheckPlainTarget(sys, prepared.gameFolder, name, detail); r != InstallResult::Ready) return r;
+    std::string link;
+    if (auto r = CheckPlainTarget(sys, prepared.gameFolder, name, detail, &link); r != InstallResult::Ready) {
+        if (r == InstallResult::UnsafeName && prepared.unsafe == PreparedOperation::Unsafe::Unknown) prepared.unsafeLink = link;
+        return r == InstallResult::UnsafeName ? Unsafe(prepared, PreparedOperation::Unsafe::Link) : r;
+    }
     const std::string path = prepared.gameFolder + "\\" + name;
     for (const std::string& own : {prepared.patchFolder, settings.SettingsFolder()}) {
         if (!own.empty() && IsWithin(path, own)) {
             detail = name + (own == prepared.patchFolder ? " (in the patch folder)" : " (in the settings folder)");
-            return InstallResult::UnsafeName;
+            return Unsafe(prepared, PreparedOperation::Unsafe::OwnFolder);
         }
     }
     // On a case-sensitive file system the name must say which file it means, and two names
@@ -321,6 +325,7 @@ InstallResult Preparation::CheckDataLine(ScriptWalk& walk, bool text, PreparedOp
     if (auto r = CheckTarget(file, false, prepared, detail); r != InstallResult::Ready) return r;
     const std::string target = prepared.gameFolder + "\\" + file;
     if (prepared.removal) {
+        prepared.undoneBy.try_emplace(FileKey(file), text ? RemovalLoss::Undo::Lines : RemovalLoss::Undo::Bytes);
         int32_t line = 0, count = 0;
         if (text) ReadTextRange(walk.Tokens(), line, count);
         RemovalLoss::Kind blocked = RemovalLoss::Kind::Missing;
@@ -359,7 +364,10 @@ bool Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std::string&
         // its "DeleteFile" line would read back as other names.
         if (!info.usable || !package::StaysInside(name) || (!folder && !IsOneScriptWord(name))) {
             detail = info.name;
-            if (!GoOn(InstallResult::UnsafeName, prepared, detail)) return false;
+            const bool oneWord = !info.usable || !package::StaysInside(name) || IsOneScriptWord(name);
+            const InstallResult r =
+                Unsafe(prepared, oneWord ? PreparedOperation::Unsafe::Outside : PreparedOperation::Unsafe::NotOneWord);
+            if (!GoOn(r, prepared, detail)) return false;
             continue;
         }
         if (!GoOn(NoteTarget(name, folder, false, prepared, detail), prepared, detail)) return false;
@@ -391,6 +399,11 @@ InstallResult Preparation::CheckEntriesIntact(const PreparedOperation& prepared,
         if (damage != package::Damage::None) return Damaged(info.storedName, prepared, detail);
     }
     return InstallResult::Ready;
+}
+
+InstallResult Preparation::Unsafe(PreparedOperation& prepared, PreparedOperation::Unsafe cause) {
+    if (prepared.unsafe == PreparedOperation::Unsafe::Unknown) prepared.unsafe = cause;
+    return InstallResult::UnsafeName;
 }
 
 InstallResult Preparation::Damaged(const std::string& entry, const PreparedOperation& prepared,

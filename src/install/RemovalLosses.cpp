@@ -1,6 +1,7 @@
 #include "install/RemovalLosses.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "install/Fingerprint.h"
 #include "install/PatchData.h"
@@ -44,8 +45,14 @@ std::vector<RemovalLoss> RemovalLosses(os::Os& sys, const platform::Settings& se
     for (const RemovalLoss& loss : prepared.cannotUndo) {
         if (!known(loss.file)) losses.push_back(loss);
     }
-    for (const std::string& file : ChangedSinceInstall(sys, settings, prepared.packageName)) {
-        if (!known(file)) losses.push_back({RemovalLoss::Kind::Changed, file});
+    const PackageCheck check = CheckPackage(sys, settings, prepared.packageName);
+    for (const FileDifference& d : check.differences) {
+        if (d.missing || known(d.file)) continue;  // a file that is gone loses nothing more
+        RemovalLoss loss{RemovalLoss::Kind::Changed, d.file};
+        const auto line = prepared.undoneBy.find(FileKey(d.file));
+        loss.undo = d.created ? RemovalLoss::Undo::Delete
+                              : line != prepared.undoneBy.end() ? line->second : RemovalLoss::Undo::Restore;
+        losses.push_back(loss);
     }
     return losses;
 }
@@ -62,16 +69,28 @@ std::string Names(const std::vector<std::string>& files) {
     return names;
 }
 
-std::string Sentence(RemovalLoss::Kind kind, const std::vector<std::string>& files, const std::string& package) {
+std::string Sentence(RemovalLoss::Kind kind, RemovalLoss::Undo undo, const std::vector<std::string>& files,
+                     const std::string& package) {
     const bool one = files.size() == 1;
     const std::string names = Names(files);
     const std::string changedBy = std::string(" (a game update or another program changed ") + (one ? "it" : "them") + ")";
     const std::string leaves = std::string(": removing the patch leaves ") + (one ? "it as it is." : "them as they are.");
+    const std::string it = one ? "it" : "them";
+    const std::string changed = names + (one ? " was" : " were") + " changed after " + package +
+                                " was installed (by a game update or another program): removing the patch ";
     switch (kind) {
         case RemovalLoss::Kind::Changed:
-            return names + (one ? " was" : " were") + " changed after " + package +
-                   " was installed (by a game update or another program). Removing the patch puts back the " +
-                   (one ? "file" : "files") + " saved at install time.";
+            switch (undo) {
+                case RemovalLoss::Undo::Restore:
+                    return changed + "puts back the " + (one ? "file" : "files") + " saved at install time.";
+                case RemovalLoss::Undo::Lines: return changed + "writes back the lines " + package + " replaced in " + it + ".";
+                case RemovalLoss::Undo::Bytes: return changed + "writes back the bytes " + package + " patched in " + it + ".";
+                case RemovalLoss::Undo::Delete:
+                    return names + ", which " + package + " created, " + (one ? "was" : "were") +
+                           " changed after the install (by the player, a game update or another program): removing "
+                           "the patch deletes " + it + ", changes and all.";
+            }
+            return {};
         case RemovalLoss::Kind::LinesGone:
             return names + (one ? " no longer holds" : " no longer hold") + " the lines " + package + " changed" +
                    changedBy + leaves;
@@ -89,14 +108,19 @@ std::string Sentence(RemovalLoss::Kind kind, const std::vector<std::string>& fil
 
 std::string RemovalLossesText(const std::string& backup, const std::vector<RemovalLoss>& losses) {
     std::string text;
-    for (RemovalLoss::Kind kind : {RemovalLoss::Kind::Changed, RemovalLoss::Kind::LinesGone,
-                                   RemovalLoss::Kind::BytesGone, RemovalLoss::Kind::Missing}) {
+    using Undo = RemovalLoss::Undo;
+    const std::pair<RemovalLoss::Kind, Undo> groups[] = {
+        {RemovalLoss::Kind::Changed, Undo::Restore}, {RemovalLoss::Kind::Changed, Undo::Lines},
+        {RemovalLoss::Kind::Changed, Undo::Bytes},   {RemovalLoss::Kind::Changed, Undo::Delete},
+        {RemovalLoss::Kind::LinesGone, Undo::Restore}, {RemovalLoss::Kind::BytesGone, Undo::Restore},
+        {RemovalLoss::Kind::Missing, Undo::Restore}};
+    for (const auto& [kind, undo] : groups) {
         std::vector<std::string> files;
         for (const RemovalLoss& loss : losses) {
-            if (loss.kind == kind) files.push_back(loss.file);
+            if (loss.kind == kind && (kind != RemovalLoss::Kind::Changed || loss.undo == undo)) files.push_back(loss.file);
         }
         if (files.empty()) continue;
-        text += (text.empty() ? "" : " ") + Sentence(kind, files, platform::StemOf(backup));
+        text += (text.empty() ? "" : " ") + Sentence(kind, undo, files, platform::StemOf(backup));
     }
     return text;
 }

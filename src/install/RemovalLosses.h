@@ -40,6 +40,14 @@ struct RemovalLoss {
     // Relative to the game folder: as the disk spells it, or, for a missing file, as the backup
     // archive names it.
     std::string file;
+    // Changed: what the removal does to the file, which the question says.
+    enum class Undo {
+        Restore,  // puts back the whole file saved at install time
+        Delete,   // deletes it: the install created it
+        Lines,    // writes back the lines the install replaced
+        Bytes,    // writes back the bytes the install patched
+    };
+    Undo undo = Undo::Restore;
 
     // Whether the removal can undo nothing of the file and leaves it as it is.
     bool LeftAsItIs() const { return kind != Kind::Changed; }
@@ -55,12 +63,14 @@ bool TextUndoBlocked(os::Os& fs, const std::string& target, int32_t line, int32_
 
 // Everything the removal prepared in prepared would not give back as found: the files its
 // preparation found blocked, then those changed since the install by its fingerprint, each
-// file once.
+// file once, with what the removal does to it (the fingerprint tells a file the install
+// created; the backup archive's lines, one whose lines or bytes it writes back).
 std::vector<RemovalLoss> RemovalLosses(os::Os& sys, const platform::Settings& settings,
                                        const PreparedOperation& prepared);
 
 // What the window asks and orva says before such a removal of backup (a backup archive's
-// name): one sentence for each kind met, naming the files.
+// name): one sentence for each kind met (and for changed files, each thing the removal does to
+// them), naming the files.
 std::string RemovalLossesText(const std::string& backup, const std::vector<RemovalLoss>& losses);
 // What became of a file left as it is, after its name: "no longer holds the lines it changed",
 // "is shorter than the bytes it patched", "is missing"; empty for Changed.

@@ -52,19 +52,30 @@ TEST_F(FingerprintTest, VerifyTellsWhatChangedAndARemovalAsksBeforeRollingItBack
         std::function<void()> change;
         FingerprintRead read;
         std::vector<std::string> differs, missing;
+        std::string question;  // what the window asks, orva refuses with: what Yes does to the file
     } cases[] = {
-        {"nothing changed", [] {}, FingerprintRead::Read, {}, {}},
+        {"nothing changed", [] {}, FingerprintRead::Read, {}, {}, ""},
         {"a byte of the patched file", [&] { PutGameFile(5, "ships.lst", "x" + std::string(47, 's').replace(3, 6, "HUNTER")); },
-         FingerprintRead::Read, {"ships.lst"}, {}},
+         FingerprintRead::Read, {"ships.lst"}, {},
+         "ships.lst was changed after xwa-TIE_Hunter was installed (by a game update or another program): removing "
+         "the patch writes back the bytes xwa-TIE_Hunter patched in it."},
         {"the created file deleted", [&] { os::Native().RemoveFile(GamePath(5, "FlightModels\\hunter.opt")); },
-         FingerprintRead::Read, {}, {"FlightModels\\hunter.opt"}},
+         FingerprintRead::Read, {}, {"FlightModels\\hunter.opt"}, ""},
+        {"the created file changed by the player", [&] { PutGameFile(5, "FlightModels\\hunter.opt", "my own model"); },
+         FingerprintRead::Read, {"FlightModels\\hunter.opt"}, {},
+         "FlightModels\\hunter.opt, which xwa-TIE_Hunter created, was changed after the install (by the player, a "
+         "game update or another program): removing the patch deletes it, changes and all."},
         {"the replaced file replaced again", [&] { PutGameFile(5, "Existing.dat", "updated by the game"); },
-         FingerprintRead::Read, {"Existing.dat"}, {}},
+         FingerprintRead::Read, {"Existing.dat"}, {},
+         "Existing.dat was changed after xwa-TIE_Hunter was installed (by a game update or another program): "
+         "removing the patch puts back the file saved at install time."},
         {"the rewritten list edited", [&] { PutGameFile(5, "FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\nTieHunter.opt\r\nNew.opt\r\n"); },
-         FingerprintRead::Read, {"FlightModels\\Spacecraft0.lst"}, {}},
+         FingerprintRead::Read, {"FlightModels\\Spacecraft0.lst"}, {},
+         "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game update or another "
+         "program): removing the patch writes back the lines xwa-TIE_Hunter replaced in it."},
         {"an install from before fingerprints",
          [&] { os::Native().RemoveFile(install::FingerprintPath(settings, "xwa-TIE_Hunter.backup")); },
-         FingerprintRead::Missing, {}, {}},
+         FingerprintRead::Missing, {}, {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -83,9 +94,7 @@ TEST_F(FingerprintTest, VerifyTellsWhatChangedAndARemovalAsksBeforeRollingItBack
         if (!c.differs.empty()) {
             // The question, as orva refuses and the window asks it; nothing changes on No.
             EXPECT_EQ(first.result, InstallResult::ChangedSinceInstall);
-            EXPECT_EQ(install::OutcomeMessage(first),
-                      c.differs[0] + " was changed after xwa-TIE_Hunter was installed (by a game update or another "
-                      "program). Removing the patch puts back the file saved at install time.\nNothing was changed.");
+            EXPECT_EQ(install::OutcomeMessage(first), c.question + "\nNothing was changed.");
             EXPECT_EQ(Everything(), before);
             EXPECT_EQ(install::ChangesBeforeRemoval(sys, settings, "xwa-TIE_Hunter.backup", false).size(), 1u);
             install::ActivateOptions anyway;
@@ -101,6 +110,7 @@ TEST_F(FingerprintTest, VerifyTellsWhatChangedAndARemovalAsksBeforeRollingItBack
             EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), pristine);
         }
         // Back to the shipped game for the next case.
+        EXPECT_FALSE(sys.Exists(GamePath(5, "FlightModels\\hunter.opt"))) << "created by the install, gone with it";
         PutGameFile(5, "ships.lst", std::string(48, 's'));
         PutGameFile(5, "FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\nXWing.opt\r\n");
         PutGameFile(5, "Existing.dat", "shipped");
@@ -141,7 +151,7 @@ TEST_F(FingerprintTest, ARemovalThatCannotUndoAChangeAsksAndWithConsentLeavesThe
              PutGameFile(5, list, "TieFighter.opt\r\nTieHunter.opt\r\nNew.opt\r\n");
          },
          "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game update or another "
-         "program). Removing the patch puts back the file saved at install time. ships.lst is shorter than the "
+         "program): removing the patch writes back the lines xwa-TIE_Hunter replaced in it. ships.lst is shorter than the "
          "bytes xwa-TIE_Hunter patched (a game update or another program changed it): removing the patch leaves it "
          "as it is.",
          "ships.lst is shorter than the bytes it patched", {"ships.lst"}, "TieFighter.opt\r\nXWing.opt\r\nNew.opt\r\n"},

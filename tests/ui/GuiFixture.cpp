@@ -75,6 +75,9 @@ void BoxWatcher::Run() {
                 EnumChildWindows(box, CountParts, reinterpret_cast<LPARAM>(&parts));
                 record.hasIcon = parts.icon;
                 record.buttons = parts.buttons;
+                // The button that Enter presses: the dialog's default one.
+                const LRESULT id = SendMessageA(box, DM_GETDEFID, 0, 0);
+                if (HIWORD(id) == DC_HASDEFID) record.defaultButton = LOWORD(id);
                 if (onSight) onSight(box);
                 {
                     std::lock_guard<std::mutex> lock(mutex);

@@ -42,7 +42,7 @@ TEST_F(InstalledDialogsTest, RemovalOverAFileChangedSinceTheInstallAsksFirst) {
 
     const std::string question =
         "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game update or another "
-        "program). Removing the patch puts back the file saved at install time. Remove anyway?";
+        "program): removing the patch writes back the lines xwa-TIE_Hunter replaced in it. Remove anyway?";
     {
         BoxWatcher no({"Remove", "Error"}, {}, IDNO);
         ASSERT_TRUE(DoubleClick("TIE Hunter"));
@@ -51,6 +51,7 @@ TEST_F(InstalledDialogsTest, RemovalOverAFileChangedSinceTheInstallAsksFirst) {
         EXPECT_EQ(seen[0].title, "Remove");
         EXPECT_EQ(seen[0].text, question);
         EXPECT_EQ(seen[0].buttons, 2) << "Yes and No";
+        EXPECT_EQ(seen[0].defaultButton, IDNO) << "Enter loses nothing";
         EXPECT_TRUE(seen[0].hasIcon);
     }
     EXPECT_EQ(StatusOf("TIE Hunter"), "Installed");
