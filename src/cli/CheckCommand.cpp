@@ -67,6 +67,8 @@ int RunCheck(const Arguments& args) {
         ReportError("--format must be text or tsv, not '" + format + "'");
         return kExitUsage;
     }
+    // What activate would answer first, check answers too.
+    if (const int refused = RefuseInstalledPackageFile(entry); refused != kExitOk) return refused;
     const platform::Settings settings;
     const install::Plan plan = install::PlanActivation(os::Current(), settings, entry, install::PlanData::ReadAll);
     if (format == "tsv") {

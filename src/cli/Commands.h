@@ -66,6 +66,10 @@ int ReportRefusal(const install::Installer& installer, install::InstallResult re
 // hints for a refusal), and the exit status (0, the refusal's number, kExitUndone or
 // kExitUnfinished).
 int ReportOutcome(const install::Outcome& outcome, const install::Installer& installer);
+// activate's refusal of the package file of an installed package (reported, kExitWrongState),
+// which check answers the same way; kExitOk for any other entry.
+int RefuseInstalledPackageFile(const std::string& entry);
+
 // A row or tab number 0 to 5 written in plain digits; false for anything else.
 bool ParseRow(const std::string& text, int& row);
 

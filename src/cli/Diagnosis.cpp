@@ -165,8 +165,16 @@ PackageEntries ArchiveEntries(package::ArchiveReader& reader) {
 
 std::string NoSuchPackageHint(const std::string& patchFolder, const std::string& name) {
     std::string hint = "no such package in " + Shown(patchFolder);
-    const std::string near = NearestName(
-        name, NamesIn(patchFolder, {std::string(platform::kPackageExtension), std::string(platform::kBackupExtension)}));
+    const std::vector<std::string> names =
+        NamesIn(patchFolder, {std::string(platform::kPackageExtension), std::string(platform::kBackupExtension)});
+    // A name without its extension means the package's list entry: its backup archive while it
+    // is installed, else its package file.
+    std::string near;
+    for (const std::string& candidate : names) {
+        if (!common::EqualsNoCase(platform::StemOf(candidate), name)) continue;
+        if (near.empty() || common::EndsWithNoCase(candidate, platform::kBackupExtension)) near = candidate;
+    }
+    if (near.empty()) near = NearestName(name, names);
     if (!near.empty()) hint += "; did you mean " + near + "?";
     return hint;
 }

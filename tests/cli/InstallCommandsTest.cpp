@@ -209,5 +209,21 @@ TEST_F(CliTest, ForceRemovesAPackageWhoseFileNoLongerHoldsItsLines) {
         << log.out;
 }
 
+// check answers what activate would: the package file of an installed package is refused by
+// both alike; a name without its extension gets the list entry it means.
+TEST_F(CliTest, CheckAnswersAsActivateDoesForAnInstalledPackage) {
+    MakePackage("xwa-wing.ovx", {{"install.cfg", "game xwa\n"}, {"wing.opt", "w"}});
+    const Outcome bare = Orva({"check", "xwa-wing"});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_NE(bare.err.find("; did you mean xwa-wing.ovx?"), std::string::npos) << bare.err;
+    ASSERT_EQ(Orva({"install", "xwa-wing"}).exitCode, 0);
+    const Outcome activated = Orva({"activate", "xwa-wing.ovx"});
+    const Outcome checked = Orva({"check", "xwa-wing.ovx"});
+    EXPECT_EQ(activated.exitCode, 20);
+    EXPECT_EQ(checked.exitCode, activated.exitCode);
+    EXPECT_EQ(checked.err, activated.err);
+    EXPECT_EQ(checked.out, "");
+}
+
 }  // namespace
 }  // namespace cli_testing
