@@ -107,7 +107,7 @@ const std::vector<Command> kCommands = {
      "Prints the rows of tab TAB (0 to 5) as the window lists them, one line each:\n"
      "display name, tab, status (\"Installed\" or \"Ready to install\"), tab, list entry.\n"
      "The list entry is what activate takes: the package file, or its backup archive\n"
-     "when the package is installed.\n",
+     "when the package is installed. Rows are sorted by list entry, without regard to case.\n",
      {},
      "  0     done (also for an empty tab)\n",
      1, RunList},
@@ -182,7 +182,7 @@ const std::vector<Command> kCommands = {
      "the tab that are not installed (as if installed after the others). A conflict is\n"
      "a byte or a line that both change, or a file that one of them changes as a whole;\n"
      "other bytes or lines of one file are said to be no conflict. A package's own\n"
-     "backup archive is not another package.\n",
+     "backup archive is not another package. Packages come sorted by list entry.\n",
      {},
      "  0     printed (also when nothing collides)\n",
      1, RunConflicts},

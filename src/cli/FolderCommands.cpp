@@ -1,4 +1,5 @@
 // The settings and the package list, read and written exactly as the window does.
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/Commands.h"
@@ -85,11 +86,19 @@ int RunSetFolder(const Arguments& args) {
     return kExitOk;
 }
 
+std::vector<ui::CatalogueRow> ListedRows(const platform::Settings& settings, int tab) {
+    std::vector<ui::CatalogueRow> rows = ui::BuildCatalogue(settings, tab);
+    std::stable_sort(rows.begin(), rows.end(), [](const ui::CatalogueRow& a, const ui::CatalogueRow& b) {
+        return common::ToLowerAscii(a.entry) < common::ToLowerAscii(b.entry);
+    });
+    return rows;
+}
+
 int RunList(const Arguments& args) {
     int tab = 0;
     if (!RowArgument(args[0], "TAB", tab)) return kExitUsage;
     platform::Settings settings;
-    for (const ui::CatalogueRow& row : ui::BuildCatalogue(settings, tab)) {
+    for (const ui::CatalogueRow& row : ListedRows(settings, tab)) {
         std::printf("%s\t%s\t%s\n", row.displayName.c_str(),
                     row.installed ? ui::kStatusInstalled : ui::kStatusReady, row.entry.c_str());
     }
