@@ -171,6 +171,8 @@ const std::vector<Command> kCommands = {
      "  12-14 the numbers)\n"
      "  16    the package or backup archive is damaged\n"
      "  18    a file it would change is a device, a pipe or a socket\n"
+     "  20    ENTRY is the package file of an installed package (as activate refuses it)\n"
+     OSP_CHANGED_EXIT
      "  30    a step would fail (a text range the file does not hold), and the whole\n"
      "        operation be undone\n"
      "  40    the install would go ahead, but install.cfg has lines it would pass over or\n"

@@ -116,7 +116,7 @@ TEST_F(CliTest, HelpForTheProgramAndForEachCommand) {
         {"activate", Range(0, 14, {16, 17, 18, 20, 21, 22, 30, 31, 100})},
         {"install", Range(0, 14, {16, 17, 18, 20, 21, 30, 31, 100})},
         {"remove", Range(0, 14, {16, 17, 18, 20, 22, 30, 31, 100})},
-        {"check", Range(0, 10, {12, 13, 14, 16, 18, 30, 40})},
+        {"check", Range(0, 10, {12, 13, 14, 16, 18, 20, 22, 30, 40})},
         {"conflicts", {0, 2}},
         {"pack", {0, 1, 2}},
         {"mkpatch", {0, 1, 2}},
