@@ -142,13 +142,13 @@ Outcome Installer::RunInstall(View& view) {
     writer.UseOs(sys);
 
     if (done) done = operation->Seal(context.failure);
-    outcome.notUndone = context.notUndone;
     if (done) {
         // A removal deletes the archive it applies, which must be closed for that.
         if (prepared.removal) reader.Close();
         switch (operation->Commit()) {
             case CommitOutcome::Done:
                 outcome.kind = Outcome::Kind::Committed;
+                outcome.notUndone = context.notUndone;
                 break;
             case CommitOutcome::Undone:
                 outcome.kind = Outcome::Kind::Undone;
