@@ -67,6 +67,8 @@ int RunCheck(const Arguments& args) {
         ReportError("--format must be text or tsv, not '" + format + "'");
         return kExitUsage;
     }
+    // What activate would answer first, check answers too.
+    if (const int refused = RefuseInstalledPackageFile(entry); refused != kExitOk) return refused;
     const platform::Settings settings;
     const install::Plan plan = install::PlanActivation(os::Current(), settings, entry, install::PlanData::ReadAll);
     if (format == "tsv") {
@@ -88,7 +90,7 @@ int RunCheck(const Arguments& args) {
         refused.detail = plan.detail;
         told = RefusalHints(settings, plan.prepared, plan.detail, plan.result);
         Report(entry, install::OutcomeMessage(refused), told);
-        status = static_cast<int>(plan.result);
+        status = install::RefusalNumber(plan.result);
     } else if (!plan.failure.Empty()) {
         status = kExitUndone;
     }

@@ -30,7 +30,8 @@ namespace {
 // A removal over game files changed since the install, for the commands that remove.
 #define OSP_CHANGED_EXIT                                                                      \
     "  22    refused: the removal would put back or delete game files changed since the\n"   \
-    "        install (--force removes anyway)\n"
+    "        install, or cannot undo a change (a file gone, or without its lines or bytes);\n" \
+    "        --force removes anyway\n"
 
 // A removal beneath later packages that change the same files, for the commands that remove.
 #define OSP_REAPPLY_EXIT                                                                       \
@@ -62,6 +63,9 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
     "A removal puts back or deletes the game files its install changed. When one of them\n"  \
     "was changed after the install (a game update, another program), the removal would\n"    \
     "roll that change back: it is refused (exit 22) with the list, unless --force is given.\n" \
+    "So is a removal that cannot undo a change, since the file is gone or no longer holds\n" \
+    "the lines or bytes the install changed; with --force such a file is left as it is,\n"  \
+    "the rest restored, and orva says which before the backup archive goes.\n"              \
     "\n"                                                                                     \
     "When packages installed later change the same files (the same bytes or lines, or a\n" \
     "file one of them changes as a whole), the removal takes them out, newest first, and\n" \
@@ -78,7 +82,7 @@ constexpr std::string_view kUsageExit = "  2     usage error\n";
 
 const Option kWithDependants = {"--with-dependants", "remove the game's other installed packages first"};
 const Option kAll = {"--all", "every installed package (the same as no ENTRY)"};
-const Option kForce = {"--force", "remove even when game files were changed since the install"};
+const Option kForce = {"--force", "remove even when game files were changed or taken away since the install"};
 const Option kReapply = {"--reapply", "take out and put back later packages that change the same files"};
 const Option kNoConflicts = {"--no-conflicts", "refuse an install that collides with an installed one"};
 
@@ -100,14 +104,17 @@ const std::vector<Command> kCommands = {
      "installer uses. For X-wing vs TIE Fighter, Balance of Power and X-wing Alliance that\n"
      "is the game's registry record when there is one, whatever folder was saved; for TIE\n"
      "Fighter 95 the saved folder, else the registry record; for the others the saved\n"
-     "folder, else the built-in default.\n",
+     "folder, else the built-in default. A value that is no folder on this system (not a\n"
+     "whole path; on Linux a drive path without a Wine prefix that has that drive) counts\n"
+     "as not set: it is shown as KEY=VALUE (not set: why).\n",
      {},
      "  0     done\n",
      0, RunFolders},
     {"set-folder", "ROW PATH", "save the folder of a row",
      "Saves PATH as the folder of ROW (0 to 5) in the settings file. An empty PATH clears\n"
      "the saved value, so the default applies again. A folder that does not exist is saved\n"
-     "all the same, with a warning; so is one that a game's registry record overrides.\n",
+     "all the same, with a warning; so is one that a game's registry record overrides, and\n"
+     "one that is no folder on this system (it counts as not set).\n",
      {},
      "  0     saved (a warning on standard error when the folder does not exist)\n",
      2, RunSetFolder},
@@ -115,7 +122,7 @@ const std::vector<Command> kCommands = {
      "Prints the rows of tab TAB (0 to 5) as the window lists them, one line each:\n"
      "display name, tab, status (\"Installed\" or \"Ready to install\"), tab, list entry.\n"
      "The list entry is what activate takes: the package file, or its backup archive\n"
-     "when the package is installed.\n",
+     "when the package is installed. Rows are sorted by list entry, without regard to case.\n",
      {},
      "  0     done (also for an empty tab)\n",
      1, RunList},
@@ -204,6 +211,8 @@ const std::vector<Command> kCommands = {
      "  12-14 the numbers)\n"
      "  16    the package or backup archive is damaged or cannot be read here\n"
      "  18    a file it would change is a device, a pipe or a socket\n"
+     "  20    ENTRY is the package file of an installed package (as activate refuses it)\n"
+     OSP_CHANGED_EXIT
      "  30    a step would fail (a text range the file does not hold), and the whole\n"
      "        operation be undone\n"
      "  40    the install would go ahead, but install.cfg has lines it would pass over or\n"
@@ -215,7 +224,7 @@ const std::vector<Command> kCommands = {
      "the tab that are not installed (as if installed after the others). A conflict is\n"
      "a byte or a line that both change, or a file that one of them changes as a whole;\n"
      "other bytes or lines of one file are said to be no conflict. A package's own\n"
-     "backup archive is not another package.\n",
+     "backup archive is not another package. Packages come sorted by list entry.\n",
      {},
      "  0     printed (also when nothing collides)\n",
      1, RunConflicts},
@@ -391,10 +400,7 @@ int ReportOutcome(const install::Outcome& outcome, const install::Installer& ins
     }
     switch (outcome.kind) {
         case Kind::Committed: return kExitOk;
-        case Kind::Refused:
-            // Not a fault of the package: the state of the others stands in the way.
-            if (outcome.result == install::InstallResult::DependantsInstalled) return kExitWrongState;
-            return static_cast<int>(outcome.result);
+        case Kind::Refused: return install::RefusalNumber(outcome.result);
         case Kind::Undone: return kExitUndone;
         case Kind::LeftForRecovery: return kExitUnfinished;
     }

@@ -9,6 +9,7 @@
 
 #include "cli/Report.h"
 #include "install/Installer.h"
+#include "ui/Catalogue.h"
 
 namespace cli {
 
@@ -69,6 +70,14 @@ int ReportRefusal(const install::Installer& installer, install::InstallResult re
 // hints for a refusal), and the exit status (0, the refusal's number, kExitUndone or
 // kExitUnfinished).
 int ReportOutcome(const install::Outcome& outcome, const install::Installer& installer);
+// activate's refusal of the package file of an installed package (reported, kExitWrongState),
+// which check answers the same way; kExitOk for any other entry.
+int RefuseInstalledPackageFile(const std::string& entry);
+
+// The rows of a tab as list and conflicts print them: sorted by list entry, without regard to
+// case, whatever order the folder keeps its files in.
+std::vector<ui::CatalogueRow> ListedRows(const platform::Settings& settings, int tab);
+
 // A row or tab number 0 to 5 written in plain digits; false for anything else.
 bool ParseRow(const std::string& text, int& row);
 

@@ -18,7 +18,7 @@ int RunConflicts(const Arguments& args) {
     }
     const platform::Settings settings;
     std::vector<std::string> entries;
-    for (const ui::CatalogueRow& row : ui::BuildCatalogue(settings, tab)) entries.push_back(row.entry);
+    for (const ui::CatalogueRow& row : ListedRows(settings, tab)) entries.push_back(row.entry);
     for (const install::EntryMeetings& entry : install::MeetingsAmong(os::Current(), settings, entries)) {
         size_t collisions = 0;
         for (const install::Conflict& c : entry.meetings) collisions += c.Collides() ? 1 : 0;

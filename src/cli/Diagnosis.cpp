@@ -8,6 +8,7 @@
 #include "package/EntryNames.h"
 #include "platform/Names.h"
 #include "platform/PlatformTable.h"
+#include "platform/Settings.h"
 #include "ui/Catalogue.h"
 
 namespace cli {
@@ -167,8 +168,16 @@ PackageEntries ArchiveEntries(package::ArchiveReader& reader) {
 
 std::string NoSuchPackageHint(const std::string& patchFolder, const std::string& name) {
     std::string hint = "no such package in " + Shown(patchFolder);
-    const std::string near = NearestName(
-        name, NamesIn(patchFolder, {std::string(platform::kPackageExtension), std::string(platform::kBackupExtension)}));
+    const std::vector<std::string> names =
+        NamesIn(patchFolder, {std::string(platform::kPackageExtension), std::string(platform::kBackupExtension)});
+    // A name without its extension means the package's list entry: its backup archive while it
+    // is installed, else its package file.
+    std::string near;
+    for (const std::string& candidate : names) {
+        if (!common::EqualsNoCase(platform::StemOf(candidate), name)) continue;
+        if (near.empty() || common::EndsWithNoCase(candidate, platform::kBackupExtension)) near = candidate;
+    }
+    if (near.empty()) near = NearestName(name, names);
     if (!near.empty()) hint += "; did you mean " + near + "?";
     return hint;
 }
@@ -176,7 +185,13 @@ std::string NoSuchPackageHint(const std::string& patchFolder, const std::string&
 std::string FolderHint(int row, const std::string& folder) {
     os::Os& sys = os::Current();
     const std::string what = row == platform::kPatchFolder ? "the patch folder" : "the " + GameName(row) + " folder";
-    if (folder.empty()) return what + " is not set; set it with " + SetFolderCommand(row);
+    if (folder.empty()) {
+        // A value the system cannot use as a folder counts as none; the hint says why.
+        const std::string value = platform::Settings().FolderValue(row);
+        const std::string trouble = value.empty() ? std::string() : sys.FolderPathTrouble(value);
+        if (!trouble.empty()) return what + " " + value + " is not set here: " + trouble + "; set it with " + SetFolderCommand(row);
+        return what + " is not set; set it with " + SetFolderCommand(row);
+    }
     if (sys.IsFolder(folder)) return {};
     return what + " " + Shown(folder) + (sys.Exists(folder) ? " is a file, not a folder" : " does not exist") +
            "; set it with " + SetFolderCommand(row);
@@ -255,10 +270,25 @@ std::vector<std::string> RefusalHints(const platform::Settings& settings, const 
             if (!AddGameFolderHints(prepared, hints)) AddFileHints(detail, hints);
             break;
         case InstallResult::UnsafeName:
-            if (package::StaysInside(detail)) {
-                hints.push_back("the name holds a blank, tab or apostrophe: its removal could not name it");
-            } else {
-                hints.push_back("the name leads outside the game folder, or is one Windows does not allow");
+            // What the preparation met; a cause it did not note is not guessed from the name.
+            switch (prepared.unsafe) {
+                using Unsafe = install::PreparedOperation::Unsafe;
+                case Unsafe::NotOneWord:
+                    hints.push_back("the name holds a blank, tab or apostrophe: its removal could not name it");
+                    break;
+                case Unsafe::Outside:
+                    hints.push_back("the name leads outside the game folder, or is one Windows does not allow");
+                    break;
+                case Unsafe::Link:
+                    hints.push_back(prepared.unsafeLink + " in the game folder is a link (a symbolic link or a junction): "
+                                    "nothing is changed through a link, which may lead anywhere");
+                    break;
+                case Unsafe::OwnFolder:
+                    hints.push_back("the patch folder or the settings folder lies inside the game folder, and nothing "
+                                    "of a package may go there");
+                    break;
+                case Unsafe::Unknown:
+                    break;
             }
             break;
         case InstallResult::BackupNotWritable:

@@ -1,4 +1,5 @@
 // The settings and the package list, read and written exactly as the window does.
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/Commands.h"
@@ -47,7 +48,11 @@ std::string ReadmeTrouble(const platform::Settings& settings, const std::string&
 int RunFolders(const Arguments&) {
     platform::Settings settings;
     for (int row = 0; row < platform::kRowCount; ++row) {
-        std::printf("%s=%s\n", KeyOf(row).c_str(), Shown(settings.GetFolder(row)).c_str());
+        // A value that cannot be used here is shown as it is, with why it counts as not set.
+        const std::string value = settings.FolderValue(row);
+        const std::string trouble = value.empty() ? std::string() : os::Current().FolderPathTrouble(value);
+        const std::string shown = trouble.empty() ? Shown(settings.GetFolder(row)) : value + " (not set: " + trouble + ")";
+        std::printf("%s=%s\n", KeyOf(row).c_str(), shown.c_str());
     }
     return kExitOk;
 }
@@ -61,6 +66,10 @@ int RunSetFolder(const Arguments& args) {
     if (folder.empty()) return kExitOk;
     // Saved all the same: a folder on a drive that is not mounted yet is a folder still.
     os::Os& sys = os::Current();
+    if (const std::string trouble = sys.FolderPathTrouble(folder); !trouble.empty()) {
+        Report(folder, "warning: " + trouble + "; it counts as not set (saved all the same)");
+        return kExitOk;
+    }
     if (!sys.IsFolder(folder)) {
         Report(Shown(folder), std::string("warning: ") + (sys.Exists(folder) ? "a file, not a folder" : "no such folder") +
                                   " (saved all the same)");
@@ -77,11 +86,19 @@ int RunSetFolder(const Arguments& args) {
     return kExitOk;
 }
 
+std::vector<ui::CatalogueRow> ListedRows(const platform::Settings& settings, int tab) {
+    std::vector<ui::CatalogueRow> rows = ui::BuildCatalogue(settings, tab);
+    std::stable_sort(rows.begin(), rows.end(), [](const ui::CatalogueRow& a, const ui::CatalogueRow& b) {
+        return common::ToLowerAscii(a.entry) < common::ToLowerAscii(b.entry);
+    });
+    return rows;
+}
+
 int RunList(const Arguments& args) {
     int tab = 0;
     if (!RowArgument(args[0], "TAB", tab)) return kExitUsage;
     platform::Settings settings;
-    for (const ui::CatalogueRow& row : ui::BuildCatalogue(settings, tab)) {
+    for (const ui::CatalogueRow& row : ListedRows(settings, tab)) {
         std::printf("%s\t%s\t%s\n", row.displayName.c_str(),
                     row.installed ? ui::kStatusInstalled : ui::kStatusReady, row.entry.c_str());
     }

@@ -68,6 +68,14 @@ int Activate(const std::string& entry, const Arguments& args) {
             at = end + 1;
         }
     }
+    // What a forced removal cannot give back as found is said before the backup archive that
+    // holds the saved state goes.
+    if (IsBackupName(entry) && options.acceptChangedFiles) {
+        for (const std::string& text :
+             install::ChangesBeforeRemoval(installer.Files(), installer.Settings(), entry, options.withDependants)) {
+            Report(entry, "warning: " + text);
+        }
+    }
     TerminalView view(stderr, StderrIsTerminal());
     options.dependantRemoved = [&](const install::Outcome& removed) {
         if (!removed.Succeeded()) return;
@@ -82,16 +90,19 @@ int Activate(const std::string& entry, const Arguments& args) {
 
 }  // namespace
 
-int RunActivate(const Arguments& args) {
-    const std::string& entry = args[0];
+int RefuseInstalledPackageFile(const std::string& entry) {
     // The window never hands over the package file of an installed package (its row names
     // the backup archive), and for good reason: a second install would write a new backup
     // archive over the one that holds the saved game files.
-    if (!IsBackupName(entry) && IsInstalled(entry)) {
-        Report(entry, "installed; its list entry is " + platform::BackupNameOf(entry),
-               {"orva remove " + entry + " takes it out"});
-        return kExitWrongState;
-    }
+    if (IsBackupName(entry) || !IsInstalled(entry)) return kExitOk;
+    Report(entry, "installed; its list entry is " + platform::BackupNameOf(entry),
+           {"orva remove " + entry + " takes it out"});
+    return kExitWrongState;
+}
+
+int RunActivate(const Arguments& args) {
+    const std::string& entry = args[0];
+    if (const int refused = RefuseInstalledPackageFile(entry); refused != kExitOk) return refused;
     return Activate(entry, args);
 }
 

@@ -48,9 +48,10 @@ Commands, with their arguments in order:
       (without), are saved in the backup archive; the removal puts them back.
   textfile ENTRY FILE FIRST [COUNT]
       Replaces COUNT lines (1 when left out) of the text file FILE, from line FIRST on
-      (counted from 1), by the first COUNT lines of ENTRY; the file is written with CR LF
-      line ends. Runs only in packages with a slot of 1 or more; other packages pass over
-      the line. At install the replaced lines are saved; the removal writes them back.
+      (counted from 1), by the first COUNT lines of ENTRY; every line keeps the line end
+      (LF or CR LF) it has in the file. Runs only in packages with a slot of 1 or more;
+      other packages pass over the line. At install the replaced lines are saved; the
+      removal writes them back.
   deletefile FILE
       Deletes the game file FILE; a file that is not there is no error.
   copyfile ...

@@ -25,6 +25,20 @@ public:
     // relName (below folder, "\\" or "/" between its parts) as the disk spells it. False when
     // a part matches several entries and none exactly.
     bool Resolve(const std::string& folder, const std::string& relName, Resolved& found);
+    // relName as the disk spells what of it exists, for the user's eye; as given when that
+    // cannot be told.
+    std::string Spelled(const std::string& folder, const std::string& relName) {
+        Resolved found;
+        return Resolve(folder, relName, found) ? found.onDisk : relName;
+    }
+    // The same for a whole path; one that does not lie below folder comes back as it is.
+    std::string SpelledPath(const std::string& folder, const std::string& path) {
+        if (folder.empty() || path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+            path[folder.size()] != '\\') {
+            return path;
+        }
+        return folder + "\\" + Spelled(folder, path.substr(folder.size() + 1));
+    }
 
 private:
     // The names in folder, lowered, each with every spelling found.

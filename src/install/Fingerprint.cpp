@@ -168,24 +168,4 @@ PackageCheck CheckPackage(os::Os& sys, const platform::Settings& settings, const
     return check;
 }
 
-std::vector<std::string> ChangedSinceInstall(os::Os& sys, const platform::Settings& settings,
-                                             const std::string& backup) {
-    std::vector<std::string> changed;
-    for (const FileDifference& d : CheckPackage(sys, settings, backup).differences) {
-        if (!d.missing) changed.push_back(d.file);
-    }
-    return changed;
-}
-
-std::string ChangedFilesText(const std::string& backup, const std::vector<std::string>& files) {
-    std::string names;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (i > 0) names += i + 1 == files.size() ? " and " : ", ";
-        names += files[i];
-    }
-    return names + (files.size() == 1 ? " was" : " were") + " changed after " + platform::StemOf(backup) +
-           " was installed (by a game update or another program). Removing the patch puts back the " +
-           (files.size() == 1 ? "file" : "files") + " saved at install time.";
-}
-
 }  // namespace install

@@ -83,12 +83,4 @@ struct PackageCheck {
 };
 PackageCheck CheckPackage(os::Os& sys, const platform::Settings& settings, const std::string& backup);
 
-// The files whose removal would lose a change made after the install: those whose bytes
-// differ (a file that is gone loses nothing).
-std::vector<std::string> ChangedSinceInstall(os::Os& sys, const platform::Settings& settings,
-                                             const std::string& backup);
-
-// What the window asks and orva says before such a removal; backup names the package.
-std::string ChangedFilesText(const std::string& backup, const std::vector<std::string>& files);
-
 }  // namespace install

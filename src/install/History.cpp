@@ -109,10 +109,13 @@ HistoryLine HistoryOf(const Outcome& outcome, const std::string& operation) {
     switch (outcome.kind) {
         case Outcome::Kind::Committed:
             h.outcome = "committed";
+            if (const std::string left = NotUndoneText(outcome.notUndone); !left.empty()) {
+                h.outcome += "; not undone, left as found: " + OneLine(left);
+            }
             h.filesChanged = outcome.filesChanged;
             break;
         case Outcome::Kind::Refused:
-            h.outcome = "refused (" + std::to_string(static_cast<int>(outcome.result)) + "): " +
+            h.outcome = "refused (" + std::to_string(RefusalNumber(outcome.result)) + "): " +
                         OneLine(ResultMessage(outcome.result, outcome.slot, outcome.detail, outcome.package));
             break;
         case Outcome::Kind::Undone:
@@ -132,8 +135,15 @@ HistoryLine HistoryOf(const Recovered& r) {
     h.operation = "recovery";
     h.entry = r.package;
     switch (r.end) {
-        case Recovered::End::Completed: h.outcome = std::string(r.removal ? "removal" : "install") + " committed"; break;
-        case Recovered::End::Undone: h.outcome = std::string(r.removal ? "removal" : "install") + " undone"; break;
+        // In the forms of every other line: what became of the operation, then what it was.
+        case Recovered::End::Completed:
+            h.outcome = std::string("committed: an interrupted ") + (r.removal ? "removal" : "install") +
+                        ", finished at the next start";
+            break;
+        case Recovered::End::Undone:
+            h.outcome = std::string("undone: an interrupted ") + (r.removal ? "removal" : "install") +
+                        ", taken back at the next start";
+            break;
         default: h.outcome = OneLine(RecoveryMessage(r)); break;
     }
     return h;

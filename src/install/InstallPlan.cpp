@@ -14,6 +14,7 @@
 #include "install/DiskNames.h"
 #include "install/InstallRecord.h"
 #include "install/PatchData.h"
+#include "install/RemovalLosses.h"
 #include "install/StagingOs.h"
 #include "install/ScriptWalk.h"
 #include "install/TextStep.h"
@@ -110,6 +111,12 @@ private:
         return ReadNamedEntry(reader, entry, prepared.removal, data, size, terminate);
     }
 
+    // Removal: a change that its file no longer allows to undo is left as it is, with the
+    // player's consent (RemovalLosses.h).
+    void LeaveAsItIs(RemovalLoss::Kind kind, const std::string& file, const std::string& entry) {
+        PassOver(file, entry, LeftAsItIsText(kind) + "; left as it is");
+    }
+
     void PatchLine(ScriptWalk& walk) {
         const std::string entry = walk.NextWord();
         const std::string file = walk.NextWord();
@@ -121,6 +128,10 @@ private:
         if (!package::StaysInside(file) || !ReadEntry(entry, data, size, false) ||
             !PatchSpans(data.data(), size, spans, records)) {
             return;
+        }
+        RemovalLoss::Kind kind = RemovalLoss::Kind::Missing;
+        if (prepared.removal && PatchUndoBlocked(sys, Target(file), data.data(), size, kind)) {
+            return LeaveAsItIs(kind, file, entry);
         }
         PlannedChange& change = Add(PlannedChange::Kind::Patch, file, entry);
         change.bytes = spans;
@@ -142,6 +153,10 @@ private:
         const std::string file = walk.NextWord();
         int32_t line = 0, count = 0;
         ReadTextRange(walk.Tokens(), line, count);
+        RemovalLoss::Kind kind = RemovalLoss::Kind::Missing;
+        if (prepared.removal && package::StaysInside(file) && TextUndoBlocked(sys, Target(file), line, count, kind)) {
+            return LeaveAsItIs(kind, file, entry);
+        }
         std::vector<char> data;
         int64_t size = 0;
         std::string text;
@@ -171,7 +186,8 @@ private:
             if (i >= before && i < before + static_cast<size_t>(count)) {
                 end = at + textSize;
                 replaced += textSize + 2;
-                sameLengths = sameLengths && fileLines[i].text.size() == newLines[i - before].text.size();
+                sameLengths = sameLengths &&
+                              fileLines[i].text.size() == TextBefore(newLines[i - before].text, fileLines[i].end).size();
             }
             at += textSize + static_cast<int64_t>(fileLines[i].end.size());
         }
@@ -331,6 +347,19 @@ Plan WorkOut(os::Os& sys, const platform::Settings& settings, const std::string&
         plan.detail = plan.refusals.empty() ? std::string() : plan.refusals.front().detail;
     }
     plan.base = prepared.removal ? prepared.baseRemoval : platform::IsBasePackageName(listEntry);
+    // A removal that would roll back or cannot undo changes is refused until the player
+    // consents, as Installer::Prepare refuses it.
+    if (prepared.removal) {
+        if (const std::vector<RemovalLoss> losses = RemovalLosses(sys, settings, prepared); !losses.empty()) {
+            const std::string text = RemovalLossesText(listEntry, losses);
+            plan.refusals.push_back({InstallResult::ChangedSinceInstall, text,
+                                     ResultMessage(InstallResult::ChangedSinceInstall, prepared.slot, text, listEntry)});
+            if (plan.result == InstallResult::Ready) {
+                plan.result = InstallResult::ChangedSinceInstall;
+                plan.detail = text;
+            }
+        }
+    }
 
     // Game files are looked at only where the preparation found the folder to look in.
     const bool folderKnown = std::none_of(plan.refusals.begin(), plan.refusals.end(), [](const Refusal& r) {

@@ -7,8 +7,12 @@
 
 namespace install {
 
-std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
-                          const std::string& package) {
+namespace {
+
+// The message of a refusal, whose last line says that nothing was changed in the words of
+// nothing (a removal that stopped part-way changed what came before it).
+std::string RefusalText(InstallResult result, int32_t slot, const std::string& detail, const std::string& package,
+                        const std::string& nothing) {
     switch (result) {
         case InstallResult::PatchNotFound: return "Can't find patch to open!";
         case InstallResult::ScriptUnreadable: return "Can't read from patch!";
@@ -29,34 +33,47 @@ std::string ResultMessage(InstallResult result, int32_t slot, const std::string&
             return "Can't find the game folder for this platform!\nPlease select directories first!";
         case InstallResult::InterruptedPending:
             return "An earlier install or removal was interrupted and could not be finished yet.\n"
-                   "Nothing was changed; try again later.";
+                   + nothing.substr(0, nothing.size() - 1) + "; try again later.";
         case InstallResult::UnknownGame:
             return "Unknown game '" + detail + "' in the script of " + package;
         case InstallResult::UninstallInPackage:
             return "The script of " + package + " holds the line \"" + detail +
-                   "\", which only a backup archive may hold.\nNothing was changed.";
+                   "\", which only a backup archive may hold.\n" + nothing;
         case InstallResult::AmbiguousName:
             return "Patch refers to " + detail +
                    ", which could mean more than one file of the game folder (their names differ only in case).";
-        case InstallResult::DependantsInstalled: return detail + "\nNothing was changed.";
+        case InstallResult::DependantsInstalled: return detail + "\n" + nothing;
         case InstallResult::SettingsNotWritable:
             return "Can't write to the settings folder " + os::Current().DisplayPath(detail) +
-                   "!\nNothing was changed.";
+                   "!\n" + nothing;
         case InstallResult::DamagedArchive:
-            return detail + ".\nNothing was changed.";
+            return detail + ".\n" + nothing;
         case InstallResult::NotAFile:
             return "Can't change " + os::Current().DisplayPath(detail) +
-                   ": it is a device, a pipe or a socket, not a file!\nNothing was changed.";
-        case InstallResult::Conflicts: return detail + "\nNothing was changed.";
-        case InstallResult::LaterPackagesMeet: return detail + "\nNothing was changed.";
-        case InstallResult::LaterPackageStays: return detail + "\nNothing was changed.";
-        case InstallResult::ChangedSinceInstall: return detail + "\nNothing was changed.";
+                   ": it is a device, a pipe or a socket, not a file!\n" + nothing;
+        case InstallResult::Conflicts: return detail + "\n" + nothing;
+        case InstallResult::LaterPackagesMeet: return detail + "\n" + nothing;
+        case InstallResult::LaterPackageStays: return detail + "\n" + nothing;
+        case InstallResult::ChangedSinceInstall: return detail + "\n" + nothing;
         case InstallResult::Busy:
             return "Another install or removal is running. Try again when it has finished.";
         case InstallResult::Ready:
             break;
     }
     return {};
+}
+
+constexpr const char* kNothingChanged = "Nothing was changed.";
+
+}  // namespace
+
+std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
+                          const std::string& package) {
+    return RefusalText(result, slot, detail, package, kNothingChanged);
+}
+
+int RefusalNumber(InstallResult result) {
+    return result == InstallResult::DependantsInstalled ? 20 : static_cast<int>(result);
 }
 
 std::string DependantsQuestion(const std::string& baseEntry, int game, const std::vector<std::string>& dependants) {
@@ -121,18 +138,34 @@ std::string DamagedArchiveDetail(const std::string& archive, const std::string& 
     return archive + " " + DamageCause(entry, damage, method);
 }
 
+std::string StoppedChainText(const Outcome& outcome) {
+    std::string removed;
+    for (size_t i = 0; i < outcome.removedFirst.size(); ++i) {
+        if (i > 0) removed += i + 1 == outcome.removedFirst.size() ? " and " : ", ";
+        removed += outcome.removedFirst[i];
+    }
+    return "The removal of " + outcome.stoppedBase + " stopped at " + outcome.package +
+           ", a patch of its game that had to be removed first" +
+           (removed.empty() ? std::string() : "; removed before it: " + removed) + ". " + outcome.stoppedBase +
+           " stays installed.";
+}
+
 std::string OutcomeMessage(const Outcome& outcome) {
     std::string text;
     const std::string what = outcome.removal ? "removal" : "install";
     const std::string cause = os::Current().DisplayPath(outcome.file) + " " + outcome.cause + ".";
+    // In a removal that stopped after removing others first, "nothing" is this package's part.
+    const bool partWay = !outcome.removedFirst.empty();
+    const std::string nothing = partWay ? "Nothing of " + outcome.package + " was changed." : kNothingChanged;
     switch (outcome.kind) {
         case Outcome::Kind::Committed:
             break;
         case Outcome::Kind::Refused:
-            text = ResultMessage(outcome.result, outcome.slot, outcome.detail, outcome.package);
+            text = RefusalText(outcome.result, outcome.slot, outcome.detail, outcome.package, nothing);
             break;
         case Outcome::Kind::Undone:
-            text = "The " + what + " of " + outcome.package + " failed and was undone; nothing was changed.\n" + cause;
+            text = "The " + what + " of " + outcome.package + " failed and was undone; " +
+                   (partWay ? "nothing of it was changed" : "nothing was changed") + ".\n" + cause;
             break;
         case Outcome::Kind::LeftForRecovery:
             text = "The " + what + " of " + outcome.package + " could not be finished: " + cause +
@@ -140,9 +173,7 @@ std::string OutcomeMessage(const Outcome& outcome) {
             break;
     }
     if (!outcome.stoppedBase.empty()) {
-        text = "The removal of " + outcome.stoppedBase + " stopped at " + outcome.package +
-               ", a patch of its game that had to be removed first; " + outcome.stoppedBase +
-               " stays installed.\n" + text;
+        text = StoppedChainText(outcome) + "\n" + text;
     }
     if (outcome.recovery.empty()) return text;
     return text.empty() ? outcome.recovery : outcome.recovery + "\n\n" + text;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/RemovalLosses.h"
 #include "package/ArchiveReader.h"
 
 namespace install {
@@ -52,7 +53,8 @@ enum class InstallResult : int {
     // ConflictSentence), and was asked to go ahead only without such conflicts.
     Conflicts = 21,
     // A removal would put back or delete game files that were changed after the install (by a
-    // game update, another program or a hand edit). detail: ChangedFilesText.
+    // game update, another program or a hand edit), or leave changes it cannot undo (a file
+    // gone, or without the lines or bytes it changed). detail: RemovalLossesText.
     ChangedSinceInstall = 22,
     // A removal whose changes meet those of packages installed after it (Reapply,
     // InstallPlan.h), which was not asked to take them out and put them back around it.
@@ -71,6 +73,12 @@ enum class InstallResult : int {
 // entry.
 std::string ResultMessage(InstallResult result, int32_t slot, const std::string& detail,
                           const std::string& package);
+
+// The number a refusal is known by: orva's exit status, and the number the history records.
+// It is the result's own, but for the removal of a base package whose game has others
+// installed: that is no fault of the package, but the state of the others (20, as for a
+// package not in the state a command needs).
+int RefusalNumber(InstallResult result);
 
 // The question asked before the removal of the base package baseEntry (a list entry) of game
 // removes the installed packages dependants (backup archive names) first.
@@ -110,15 +118,23 @@ struct Outcome {
     std::string cause;       // and what went wrong with it
     std::string recovery;    // an interrupted earlier operation that was ended first, if any
     int filesChanged = 0;    // Committed, LeftForRecovery: the game files it changed
+    // A removal carried out with the player's consent: the changes its files no longer allowed
+    // to undo, left as they were.
+    std::vector<RemovalLoss> notUndone;
     // The removal of a base package that stopped at this outcome, the removal of one of the
-    // packages it removes first; the base package stays installed.
+    // packages it removes first; the base package stays installed, and so do the dependants
+    // not yet removed. removedFirst: the dependants removed before it stopped, in order.
     std::string stoppedBase;
+    std::vector<std::string> removedFirst;
 
     bool Succeeded() const { return kind == Kind::Committed; }
 };
 
 // What the front ends show for an outcome: empty for a commit (but for a recovery first).
 std::string OutcomeMessage(const Outcome& outcome);
+// The first line of that message for a removal chain that stopped (stoppedBase set): where it
+// stopped, what it removed before, and that the base package stays installed.
+std::string StoppedChainText(const Outcome& outcome);
 
 // What became of an interrupted operation that was found at a start or before an operation.
 struct Recovered {

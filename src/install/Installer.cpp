@@ -7,6 +7,7 @@
 #include "install/InstallPlan.h"
 #include "install/DataEntries.h"
 #include "install/Fingerprint.h"
+#include "install/RemovalLosses.h"
 #include "install/History.h"
 #include "install/InstallDriver.h"
 #include "install/ScriptWalk.h"
@@ -35,6 +36,17 @@ public:
         return target.Open(path, os::OpenMode::Read);
     }
 };
+
+// What the removal of backup would not give back as found, from its own preparation, which
+// writes nothing.
+std::vector<RemovalLoss> LossesOfRemoval(os::Os& sys, const platform::Settings& settings, const std::string& backup) {
+    package::ArchiveReader reader;
+    reader.UseOs(sys);
+    PreparedOperation prepared;
+    std::string detail;
+    Preparation(sys, settings, reader).Run(backup, prepared, detail);
+    return RemovalLosses(sys, settings, prepared);
+}
 
 std::string OneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -108,15 +120,18 @@ InstallResult Installer::Prepare(View& view, const std::string& packageName, boo
         }
     }
     // A removal puts back what was saved at the install: a file changed since (a game update,
-    // another program) would be rolled back without a word; so would the removal of each
-    // package it takes out.
+    // another program) would be rolled back without a word, and a change the file no longer
+    // allows to undo would be left in place; so would the removal of each package it takes
+    // out. Either goes ahead only with consent.
+    acceptLosses = acceptChangedFiles;
     if (prepared.removal && !acceptChangedFiles) {
         std::vector<std::string> removed = TakenOutOrder(later);
         removed.push_back(packageName);
         for (const std::string& backup : removed) {
-            const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, backup);
-            if (changed.empty()) continue;
-            detail = ChangedFilesText(backup, changed);
+            const std::vector<RemovalLoss> losses =
+                backup == packageName ? RemovalLosses(sys, settings, prepared) : LossesOfRemoval(sys, settings, backup);
+            if (losses.empty()) continue;
+            detail = RemovalLossesText(backup, losses);
             later.clear();
             reader.Close();
             operation.reset();
@@ -171,6 +186,7 @@ Outcome Installer::RunInstall(View& view) {
         return outcome;
     }
     busy = true;
+    notUndone.clear();
 
     // The steps see the game folder through the operation's staging layer: what each step
     // saves is what the steps before it left, and nothing changes before the commit. A
@@ -190,6 +206,7 @@ Outcome Installer::RunInstall(View& view) {
         switch (operation->Commit()) {
             case CommitOutcome::Done:
                 outcome.kind = Outcome::Kind::Committed;
+                outcome.notUndone = notUndone;
                 break;
             case CommitOutcome::Undone:
                 outcome.kind = Outcome::Kind::Undone;
@@ -210,7 +227,9 @@ Outcome Installer::RunInstall(View& view) {
     } else {
         operation->Undo();
         outcome.kind = Outcome::Kind::Undone;
-        outcome.file = failure.file;
+        // Steps name game files as the script does, in lower case; the user knows them as the
+        // disk spells them.
+        outcome.file = DiskNames(sys).SpelledPath(prepared.gameFolder, failure.file);
         outcome.cause = failure.what;
     }
     outcome.filesChanged = operation->FilesChanged();
@@ -230,9 +249,9 @@ bool Installer::Apply(View& view, package::ArchiveReader& from, const PreparedOp
     os::Os& files = operation->Files();
     from.UseOs(files);
     writer.UseOs(files);
-    StepContext context{from, writer, view, files, script, p.gameFolder, p.removal, {}, {}, nullptr};
     DiskNames names(sys);
-    context.names = &names;
+    StepContext context{from,   writer, view, files, script, p.gameFolder, p.removal, {}, {},
+                        &names, p.removal && acceptLosses, {}};
     if (!p.removal) context.savedWhole = p.savedWhole;
     bool done = RunSteps(context, p);
     if (!p.removal) {
@@ -247,6 +266,7 @@ bool Installer::Apply(View& view, package::ArchiveReader& from, const PreparedOp
     from.UseOs(sys);
     writer.UseOs(sys);
     if (!done) failure = context.failure;
+    notUndone.insert(notUndone.end(), context.notUndone.begin(), context.notUndone.end());
     return done;
 }
 
@@ -374,14 +394,24 @@ Outcome Activate(Installer& installer, View& view, const std::string& listEntry,
     }
     if (options.withDependants) {
         const RemovalPlan plan = PlanRemoval(installer.Files(), installer.Settings(), listEntry);
+        std::vector<std::string> removed;
         for (const std::string& dependant : plan.dependants) {
             Outcome outcome = ActivateOne(installer, view, dependant, options.acceptChangedFiles);
             Note(installer, outcome, "dependant removal");
             if (options.dependantRemoved) options.dependantRemoved(outcome);
             if (!outcome.Succeeded()) {
                 outcome.stoppedBase = listEntry;
+                outcome.removedFirst = removed;
+                // The base package's own line: it did not go, and why.
+                HistoryLine base;
+                base.operation = "removal";
+                base.entry = listEntry;
+                base.outcome = "stopped: " + StoppedChainText(outcome) + " " + dependant + ": " +
+                               HistoryOf(outcome, "dependant removal").outcome;
+                AppendHistory(installer.Files(), installer.Settings(), base);
                 return outcome;
             }
+            removed.push_back(dependant);
         }
     }
     installer.AllowReapply(options.reapply, options.reapplyShown);
@@ -415,8 +445,8 @@ std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Setti
     for (const std::string& taken : TakenOutOrder(LaterPackages(sys, settings, listEntry))) removed.push_back(taken);
     removed.push_back(listEntry);
     for (const std::string& backup : removed) {
-        const std::vector<std::string> changed = ChangedSinceInstall(sys, settings, backup);
-        if (!changed.empty()) texts.push_back(ChangedFilesText(backup, changed));
+        const std::vector<RemovalLoss> losses = LossesOfRemoval(sys, settings, backup);
+        if (!losses.empty()) texts.push_back(RemovalLossesText(backup, losses));
     }
     return texts;
 }

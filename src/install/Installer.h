@@ -22,6 +22,7 @@
 #include "install/InstallResult.h"
 #include "install/Operation.h"
 #include "install/Preparation.h"
+#include "install/RemovalLosses.h"
 #include "install/UninstallScript.h"
 #include "install/View.h"
 #include "os/Os.h"
@@ -97,6 +98,8 @@ private:
     std::vector<PutBack> later;
     bool reapplyAllowed = false;
     std::vector<std::string> reapplyShown;
+    bool acceptLosses = false;  // the prepared removal may leave what it cannot undo
+    std::vector<RemovalLoss> notUndone;  // what the last run left as it found it, with consent
     bool opened = false;
     bool busy = false;
     bool finishRequested = false;
@@ -109,7 +112,8 @@ struct ActivateOptions {
     // Told how the removal of each of them ended, in turn.
     std::function<void(const Outcome&)> dependantRemoved;
     // A removal goes ahead also when game files it puts back or deletes were changed after
-    // the install; without it such a removal is refused (ChangedSinceInstall).
+    // the install, or no longer allow a change to be undone (RemovalLosses.h); without it such
+    // a removal is refused (ChangedSinceInstall).
     bool acceptChangedFiles = false;
     // An install whose changes collide with those of installed packages (InstallPlan.h) is
     // refused (Conflicts) instead of carried out.
@@ -123,9 +127,8 @@ struct ActivateOptions {
 };
 
 // What a removal of listEntry (with its dependants first when withDependants, and the packages
-// it takes out and puts back) would lose: for
-// each package whose game files were changed since its install, ChangedFilesText. Empty when
-// nothing was changed, or when listEntry is no removal.
+// it takes out and puts back) would not give back as found: for each package that meets such
+// files, RemovalLossesText. Empty when there are none, or when listEntry is no removal.
 std::vector<std::string> ChangesBeforeRemoval(os::Os& sys, const platform::Settings& settings,
                                               const std::string& listEntry, bool withDependants);
 

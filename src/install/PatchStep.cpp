@@ -8,6 +8,11 @@ bool DoPatchFile(StepContext& context, ScriptWalk& walk) {
     FileLine line;
     if (!context.ReadFileLine(walk, line, false)) return false;
     const std::string& target = line.target;
+    RemovalLoss::Kind kind = RemovalLoss::Kind::Missing;
+    if (context.removal && PatchUndoBlocked(context.fs, target, line.data.data(), line.size, kind) &&
+        context.LeavesUndone(kind, walk)) {
+        return true;
+    }
     PatchApplication patch(context.fs);
     if (!patch.Load(target, line.data.data(), line.size)) return context.Fail(target, "could not be opened for patching");
 

@@ -13,9 +13,10 @@
 namespace install {
 
 // Ready when every component of name below gameFolder is a folder or (the last) a regular file,
-// or not there yet. Otherwise UnsafeName, detail naming the name and the link; or NotAFile,
-// detail the path of the device, pipe or socket.
+// or not there yet. Otherwise UnsafeName, detail naming the name and the link (and link, when
+// given, the part of name that is the link); or NotAFile, detail the path of the device, pipe
+// or socket.
 InstallResult CheckPlainTarget(os::Os& sys, const std::string& gameFolder, const std::string& name,
-                               std::string& detail);
+                               std::string& detail, std::string* link = nullptr);
 
 }  // namespace install

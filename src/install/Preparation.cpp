@@ -11,6 +11,7 @@
 #include "install/PlainTarget.h"
 #include "install/ScriptWalk.h"
 #include "install/StagingOs.h"
+#include "install/TextStep.h"
 #include "install/UninstallScript.h"
 #include "package/EntryNames.h"
 #include "platform/Names.h"
@@ -159,12 +160,9 @@ bool Preparation::ReadScript(PreparedOperation& prepared, std::string& detail) {
                 result = CheckSlotLine(package::ReadNumber(walk.NextWord()), prepared, detail);
                 break;
             case package::kPatchFile:
-            case package::kTextFile: {
-                const std::string entry = walk.NextWord();
-                const std::string file = walk.NextWord();
-                result = CheckDataLine(entry, file, command == package::kTextFile, prepared, detail);
+            case package::kTextFile:
+                result = CheckDataLine(walk, command == package::kTextFile, prepared, detail);
                 break;
-            }
             case package::kDeleteFile: {
                 // A backup archive names what its install created as the package spelled it.
                 const std::string file = InBackup(prepared) ? walk.WordAsWritten(1) : walk.NextWord();
@@ -280,7 +278,7 @@ InstallResult Preparation::CheckTarget(const std::string& name, bool deleted, Pr
     if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
     if (!package::StaysInside(name)) {
         detail = name;
-        return InstallResult::UnsafeName;
+        return Unsafe(prepared, PreparedOperation::Unsafe::Outside);
     }
     return NoteTarget(name, false, deleted, prepared, detail);
 }
@@ -291,12 +289,16 @@ InstallResult Preparation::CheckTarget(const std::string& name, bool deleted, Pr
 // file.
 InstallResult Preparation::NoteTarget(const std::string& name, bool folder, bool deleted,
                                       PreparedOperation& prepared, std::string& detail) {
-    if (auto r = CheckPlainTarget(sys, prepared.gameFolder, name, detail); r != InstallResult::Ready) return r;
+    std::string link;
+    if (auto r = CheckPlainTarget(sys, prepared.gameFolder, name, detail, &link); r != InstallResult::Ready) {
+        if (r == InstallResult::UnsafeName && prepared.unsafe == PreparedOperation::Unsafe::Unknown) prepared.unsafeLink = link;
+        return r == InstallResult::UnsafeName ? Unsafe(prepared, PreparedOperation::Unsafe::Link) : r;
+    }
     const std::string path = prepared.gameFolder + "\\" + name;
     for (const std::string& own : {prepared.patchFolder, settings.SettingsFolder()}) {
         if (!own.empty() && IsWithin(path, own)) {
             detail = name + (own == prepared.patchFolder ? " (in the patch folder)" : " (in the settings folder)");
-            return InstallResult::UnsafeName;
+            return Unsafe(prepared, PreparedOperation::Unsafe::OwnFolder);
         }
     }
     // On a case-sensitive file system the name must say which file it means, and two names
@@ -329,11 +331,14 @@ InstallResult Preparation::NoteTarget(const std::string& name, bool folder, bool
     return InstallResult::Ready;
 }
 
-// The two words of a "patchfile" or "textfile" line: the entry must be readable from the
-// archive and the target must stay inside the game folder and open for update; patch data must
-// fit its target.
-InstallResult Preparation::CheckDataLine(const std::string& entry, const std::string& file, bool text,
-                                         PreparedOperation& prepared, std::string& detail) {
+// The words of a "patchfile" or "textfile" line: the entry must be readable from the archive
+// and the target must stay inside the game folder and open for update; patch data must fit
+// its target. A removal's change that the file no longer allows to undo (the file gone, or
+// without the bytes or lines) is noted instead, for the question before the removal.
+InstallResult Preparation::CheckDataLine(ScriptWalk& walk, bool text, PreparedOperation& prepared,
+                                         std::string& detail) {
+    const std::string entry = walk.NextWord();
+    const std::string file = walk.NextWord();
     if (auto r = CheckGameFolder(prepared); r != InstallResult::Ready) return r;
     std::vector<char> data;
     int64_t size = 0;
@@ -346,9 +351,21 @@ InstallResult Preparation::CheckDataLine(const std::string& entry, const std::st
     }
     if (auto r = CheckTarget(file, false, prepared, detail); r != InstallResult::Ready) return r;
     const std::string target = prepared.gameFolder + "\\" + file;
+    if (prepared.removal) {
+        prepared.undoneBy.try_emplace(FileKey(file), text ? RemovalLoss::Undo::Lines : RemovalLoss::Undo::Bytes);
+        int32_t line = 0, count = 0;
+        if (text) ReadTextRange(walk.Tokens(), line, count);
+        RemovalLoss::Kind blocked = RemovalLoss::Kind::Missing;
+        if (text ? TextUndoBlocked(sys, target, line, count, blocked)
+                 : PatchUndoBlocked(sys, target, data.data(), size, blocked)) {
+            prepared.cannotUndo.push_back({blocked, names.Spelled(prepared.gameFolder, walk.WordAsWritten(2))});
+            return InstallResult::Ready;
+        }
+    }
     auto handle = sys.Open(target, os::OpenMode::Update);
     if (!handle) {
-        detail = target;
+        // Named as the disk spells it, or as the package does where it is not there.
+        detail = prepared.gameFolder + "\\" + names.Spelled(prepared.gameFolder, walk.WordAsWritten(2));
         return InstallResult::TargetNotWritable;
     }
     const int64_t targetSize = handle->Size();
@@ -381,7 +398,10 @@ bool Preparation::CheckOrdinaryEntries(PreparedOperation& prepared, std::string&
         // its "DeleteFile" line would read back as other names.
         if (!info.usable || !package::StaysInside(name) || (!folder && !IsOneScriptWord(name))) {
             detail = info.name;
-            if (!GoOn(InstallResult::UnsafeName, prepared, detail)) return false;
+            const bool oneWord = !info.usable || !package::StaysInside(name) || IsOneScriptWord(name);
+            const InstallResult r =
+                Unsafe(prepared, oneWord ? PreparedOperation::Unsafe::Outside : PreparedOperation::Unsafe::NotOneWord);
+            if (!GoOn(r, prepared, detail)) return false;
             continue;
         }
         if (!GoOn(NoteTarget(name, folder, false, prepared, detail), prepared, detail)) return false;
@@ -413,6 +433,11 @@ InstallResult Preparation::CheckEntriesIntact(const PreparedOperation& prepared,
         if (damage != package::Damage::None) return Damaged(info.storedName, prepared, detail);
     }
     return InstallResult::Ready;
+}
+
+InstallResult Preparation::Unsafe(PreparedOperation& prepared, PreparedOperation::Unsafe cause) {
+    if (prepared.unsafe == PreparedOperation::Unsafe::Unknown) prepared.unsafe = cause;
+    return InstallResult::UnsafeName;
 }
 
 InstallResult Preparation::Damaged(const std::string& entry, const PreparedOperation& prepared,

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "install/DiskNames.h"
+#include "install/ScriptWalk.h"
 #include "install/InstallResult.h"
+#include "install/RemovalLosses.h"
 #include "os/Os.h"
 #include "package/ArchiveReader.h"
 #include "platform/Settings.h"
@@ -37,6 +39,15 @@ struct PreparedOperation {
     std::set<std::string> scratchFolders;       // where the steps may leave scratch files
     std::set<std::string> newFolders;           // missing now; the steps may make them
     std::set<std::string> savedWhole;  // deleted or replaced files (FileKey); see StepContext
+    // What made the first name refused as UnsafeName unsafe, as the test met it: for the
+    // words under the refusal, which must not guess it from the name.
+    enum class Unsafe { Unknown, Outside, Link, OwnFolder, NotOneWord };
+    Unsafe unsafe = Unsafe::Unknown;
+    std::string unsafeLink;  // Link: the part of the name that is the link
+    // Removal: the files whose changes cannot be undone (RemovalLosses.h), in script order,
+    // and how its lines undo the others they name (FileKey: Lines or Bytes).
+    std::vector<RemovalLoss> cannotUndo;
+    std::map<std::string, RemovalLoss::Undo> undoneBy;
 
     std::string_view ScriptText() const { return {script.data(), script.size()}; }
     bool SlotMode() const { return slot > 0; }
@@ -87,14 +98,15 @@ private:
     InstallResult CheckScriptShape(const PreparedOperation& prepared, int& game, std::string& detail) const;
     InstallResult CheckBaseRemoval(PreparedOperation& prepared, std::string& detail) const;
     InstallResult CheckSlotLine(int32_t slot, PreparedOperation& prepared, std::string& detail);
-    InstallResult CheckDataLine(const std::string& entry, const std::string& file, bool text,
-                                PreparedOperation& prepared, std::string& detail);
+    InstallResult CheckDataLine(ScriptWalk& walk, bool text, PreparedOperation& prepared, std::string& detail);
     InstallResult CheckTarget(const std::string& name, bool deleted, PreparedOperation& prepared, std::string& detail);
     InstallResult NoteTarget(const std::string& name, bool folder, bool deleted, PreparedOperation& prepared,
                              std::string& detail);
     bool CheckOrdinaryEntries(PreparedOperation& prepared, std::string& detail);
     InstallResult CheckGameFolder(const PreparedOperation& prepared) const;
     InstallResult CheckEntriesIntact(const PreparedOperation& prepared, std::string& detail);
+    // The refusal of an unsafe name, noting cause as the first one's unless one was noted.
+    static InstallResult Unsafe(PreparedOperation& prepared, PreparedOperation::Unsafe cause);
     // The refusal of an archive whose entry (as stored) the reader found damaged.
     InstallResult Damaged(const std::string& entry, const PreparedOperation& prepared, std::string& detail);
     // The stored name of the entry that a look-up by name finds.

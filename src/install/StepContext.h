@@ -13,6 +13,7 @@
 #include "install/DataEntries.h"
 #include "install/DiskNames.h"
 #include "install/InstallResult.h"
+#include "install/RemovalLosses.h"
 #include "install/ScriptWalk.h"
 #include "install/UninstallScript.h"
 #include "install/View.h"
@@ -54,6 +55,10 @@ struct StepContext {
     // back whatever the lines did to it in between; its own lines record no undo.
     std::set<std::string> savedWhole;
     DiskNames* names = nullptr;  // how the game folder spells the names it holds
+    // Removal with the player's consent: a change that its file no longer allows to undo
+    // (RemovalLosses.h) is left as it is and noted in notUndone, instead of failing the step.
+    bool leaveWhatCannotBeUndone = false;
+    std::vector<RemovalLoss> notUndone;
 
     bool SavesWhole(const std::string& relName) const { return savedWhole.count(FileKey(relName)) != 0; }
 
@@ -87,6 +92,16 @@ struct StepContext {
             return Fail(reader.Path(), DamageCause(entry, reader.LastDamage(), reader.LastMethod()));
         }
         return Fail(file, what);
+    }
+    // Removal, when the file of walk's line no longer allows its change to be undone (as kind
+    // says): with the player's consent the file is noted as left undone and true answered, and
+    // the step leaves it as it is. False without consent: the step goes on, and fails where the
+    // file does not allow it.
+    bool LeavesUndone(RemovalLoss::Kind kind, ScriptWalk& walk) {
+        if (!removal || !leaveWhatCannotBeUndone) return false;
+        const std::string written = walk.WordAsWritten(2);
+        notUndone.push_back({kind, names ? names->Spelled(gameFolder, written) : written});
+        return true;
     }
     std::string Target(const std::string& relName) const { return gameFolder + "\\" + relName; }
     // Reads the entry and file words of walk's line; a failure when the file lies outside the

@@ -20,6 +20,13 @@ std::vector<TextLine> SplitTextLines(std::string_view text) {
     return lines;
 }
 
+std::string_view TextBefore(std::string_view text, std::string_view end) {
+    if (end == "\n") {
+        while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    }
+    return text;
+}
+
 void ReadTextRange(package::Tokenizer& tokens, int32_t& line, int32_t& count) {
     line = package::ReadNumber(tokens.NextToken());
     count = tokens.HasMoreTokens() ? package::ReadNumber(tokens.NextToken()) : 1;
@@ -52,11 +59,15 @@ bool DoTextFile(StepContext& context, ScriptWalk& walk) {
     const std::vector<char>& block = words.data;
     const std::string& target = words.target;
     const std::string& file = words.file;
+    int32_t line = 0, count = 0;
+    ReadTextRange(walk.Tokens(), line, count);
+    RemovalLoss::Kind kind = RemovalLoss::Kind::Missing;
+    if (context.removal && TextUndoBlocked(context.fs, target, line, count, kind) && context.LeavesUndone(kind, walk)) {
+        return true;
+    }
     std::string text;
     if (!os::ReadWholeFile(context.fs, target, text)) return context.Fail(target, "could not be read");
 
-    int32_t line = 0, count = 0;
-    ReadTextRange(walk.Tokens(), line, count);
     const std::vector<TextLine> targetLines = SplitTextLines(text);
     const std::vector<TextLine> entryLines =
         SplitTextLines(block.empty() ? std::string_view() : std::string_view(block.data()));
@@ -74,7 +85,8 @@ bool DoTextFile(StepContext& context, ScriptWalk& walk) {
     std::string replaced;
     for (size_t i = 0; i < targetLines.size(); ++i) {
         const bool inRange = i >= before && i < before + static_cast<size_t>(count);
-        (content += inRange ? entryLines[i - before].text : targetLines[i].text) += targetLines[i].end;
+        (content += inRange ? TextBefore(entryLines[i - before].text, targetLines[i].end) : targetLines[i].text) +=
+            targetLines[i].end;
         if (inRange) (replaced += targetLines[i].text) += "\r\n";
     }
 

@@ -41,4 +41,10 @@ inline constexpr const char* kLinesMissing = "does not hold the lines to be repl
 // a line feed adds no empty line.
 std::vector<TextLine> SplitTextLines(std::string_view text);
 
+// The text a line of a "textfile" entry takes in the file, before the line end end of the line
+// it replaces. Carriage returns at the end of the text are dropped before a line feed alone:
+// there they would join it into a CR LF, the line would read back with another line end, and
+// its removal could not give the file back byte for byte.
+std::string_view TextBefore(std::string_view text, std::string_view end);
+
 }  // namespace install

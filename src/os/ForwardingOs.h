@@ -67,6 +67,7 @@ public:
     void Sleep(uint32_t milliseconds) override { target.Sleep(milliseconds); }
     bool FlushFiles(const std::vector<std::string>& paths) override { return target.FlushFiles(paths); }
     std::string DisplayPath(const std::string& path) override { return target.DisplayPath(path); }
+    std::string FolderPathTrouble(const std::string& path) override { return target.FolderPathTrouble(path); }
 
 protected:
     Os& target;

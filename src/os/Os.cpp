@@ -1,6 +1,8 @@
 // The Os in force, and whole-file helpers written once above the interface.
 #include "os/Os.h"
 
+#include <cctype>
+
 #include <atomic>
 
 namespace os {
@@ -26,6 +28,13 @@ bool ReadWholeFile(Os& sys, const std::string& path, std::string& data) {
         data.append(buffer, static_cast<size_t>(got));
     }
     return file->Close();
+}
+
+std::string Os::FolderPathTrouble(const std::string& path) {
+    const auto separator = [&](size_t i) { return i < path.size() && (path[i] == '\\' || path[i] == '/'); };
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && separator(2);
+    if (drive || (separator(0) && separator(1))) return {};
+    return "not a whole path: it would be taken from the folder the program is started in";
 }
 
 bool Os::FlushFiles(const std::vector<std::string>& paths) {

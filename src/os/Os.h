@@ -173,6 +173,12 @@ public:
 
     // Turns a core path into the form the user knows on this system (for messages).
     virtual std::string DisplayPath(const std::string& path) { return path; }
+    // Why path cannot be used as a folder here, or empty when it can. Only a whole path can:
+    // any other would be taken from the directory the program happens to run in, and what
+    // is written there would be found from nowhere else. On Windows a whole path has a drive
+    // and a separator ("C:\Games") or is a network path ("\\server\share"); elsewhere see
+    // the system's own answer.
+    virtual std::string FolderPathTrouble(const std::string& path);
 };
 
 // A thread started through an Os, owned: the destructor waits for its end and releases it.

@@ -15,6 +15,11 @@ std::string Settings::ReadKey(const std::string& key) const {
 }
 
 std::string Settings::GetFolder(PlatformId id) const {
+    std::string folder = FolderValue(id);
+    return os::Current().FolderPathTrouble(folder).empty() ? folder : std::string();
+}
+
+std::string Settings::FolderValue(PlatformId id) const {
     const PlatformInfo& row = PlatformTable::Row(id);
     std::string result = ReadKey(std::string(row.settingsKey));
 

@@ -18,8 +18,13 @@ class Settings {
 public:
     Settings();
 
-    // The folder of row id (0 = patch folder), possibly empty.
+    // The folder of row id (0 = patch folder), possibly empty: FolderValue when the system can
+    // use it as a folder (os::Os::FolderPathTrouble), else empty, as a folder that is not set.
+    // No file is ever looked for, or written, relative to wherever the program runs.
     std::string GetFolder(PlatformId id) const;
+    // The value the folder of row id has: saved, from the game's registry record or built in;
+    // possibly one that GetFolder leaves out.
+    std::string FolderValue(PlatformId id) const;
     // Whether a patch folder was ever saved (a non-empty "Patches" value in the file).
     bool IsConfigured() const;
     // Saves value under key in section "Paths"; creates the settings folder when missing.

@@ -285,7 +285,10 @@ void MainWindow::OnListDoubleClick() {
         install::PlanRemoval(program.installer.Files(), program.installer.Settings(), entry);
     if (!plan.dependants.empty()) {
         const std::string question = install::DependantsQuestion(entry, plan.game, plan.dependants);
-        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        // Yes takes other packages out: No is the default, so that Enter loses nothing.
+        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            return;
+        }
         options.withDependants = true;
     }
     // Packages installed later that change the same files are taken out and put back around
@@ -309,7 +312,10 @@ void MainWindow::OnListDoubleClick() {
         std::string question;
         for (const std::string& text : changes) question += (question.empty() ? "" : "\n") + text;
         question += " Remove anyway?";
-        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+        // Yes loses what was changed since the install: No is the default, as above.
+        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+            return;
+        }
         options.acceptChangedFiles = true;
     }
     // An install that would change what installed packages changed: the player says so first.

@@ -75,7 +75,7 @@ TEST_F(CliTest, CheckAnswersWhatTheInstallWouldAndLeavesClaimsAlone) {
               "  orva remove xwa-holder.ovx takes that package out\n");
     EXPECT_EQ(Orva({"check", "xwa-broken.ovx"}).exitCode, 6);
     EXPECT_EQ(Orva({"check", "xwa-none.ovx"}).exitCode, 1);
-    EXPECT_EQ(Orva({"check", "xwa-base.ovx"}).exitCode, 0);
+    EXPECT_EQ(Orva({"check", "xwa-base.ovx"}).exitCode, 20) << "installed: refused as activate refuses it";
     EXPECT_EQ(World(), before);
 }
 

@@ -13,14 +13,6 @@ namespace {
 
 std::string Shown(const std::string& path) { return os::Native().DisplayPath(path); }
 
-std::vector<std::string> SortedLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 TEST_F(CliTest, FoldersShowsEveryRowAndSetFolderChangesOne) {
     Outcome set = Orva({"set-folder", "2", sys.root.Join("Other Game")});
     EXPECT_EQ(set.exitCode, 0);
@@ -36,7 +28,12 @@ TEST_F(CliTest, FoldersShowsEveryRowAndSetFolderChangesOne) {
 
     // An empty value brings back the built-in default of the row.
     EXPECT_EQ(Orva({"set-folder", "1", ""}).exitCode, 0);
+#ifdef _WIN32
     EXPECT_NE(Orva({"folders"}).out.find("TIE Fighter CD=" + Shown("C:\\TIECD") + "\n"), std::string::npos);
+#else
+    // Here a drive path is a folder only through a Wine prefix, and the test runs without one.
+    EXPECT_NE(Orva({"folders"}).out.find("TIE Fighter CD=C:\\TIECD (not set: "), std::string::npos);
+#endif
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndChangeNothing) {
@@ -122,7 +119,7 @@ TEST_F(CliTest, HelpForTheProgramAndForEachCommand) {
         {"activate", Range(0, 14, {16, 17, 18, 20, 21, 22, 23, 24, 30, 31, 100})},
         {"install", Range(0, 14, {16, 17, 18, 20, 21, 30, 31, 100})},
         {"remove", Range(0, 14, {16, 17, 18, 20, 22, 23, 24, 30, 31, 100})},
-        {"check", Range(0, 10, {12, 13, 14, 16, 18, 30, 40})},
+        {"check", Range(0, 10, {12, 13, 14, 16, 18, 20, 22, 30, 40})},
         {"conflicts", {0, 2}},
         {"pack", {0, 1, 2}},
         {"mkpatch", {0, 1, 2}},
@@ -150,17 +147,21 @@ TEST_F(CliTest, VersionIsTheBuildsOne) {
 }
 
 TEST_F(CliTest, ListShowsTheRowsOfATab) {
+    MakePackage("xwa-Zeta.ovx", {{"install.cfg", "game xwa\n"}});
     MakePackage("xwa-Blue_Wing.ovx", {{"install.cfg", "game xwa\n"}});
     MakePackage("XWA-red.ovx", {{"install.cfg", "game xwa\n"}});
+    MakePackage("xwa-alpha.ovx", {{"install.cfg", "game xwa\n"}});
     MakePackage("orva-xwa.ovx", {{"install.cfg", "game xwa\n"}});
     MakePackage("tie-other.ovx", {{"install.cfg", "game tie\n"}});
     PutFile(patches + "\\XWA-red.backup", "any");
 
     Outcome xwa = Orva({"list", "5"});
     EXPECT_EQ(xwa.exitCode, 0);
-    EXPECT_EQ(SortedLines(xwa.out),
-              (std::vector<std::string>{"Blue Wing\tReady to install\txwa-Blue_Wing.ovx",
-                                        "red\tInstalled\tXWA-red.backup"}));
+    // Sorted by list entry, without regard to case, whatever the folder's order.
+    EXPECT_EQ(xwa.out, "alpha\tReady to install\txwa-alpha.ovx\n"
+                       "Blue Wing\tReady to install\txwa-Blue_Wing.ovx\n"
+                       "red\tInstalled\tXWA-red.backup\n"
+                       "Zeta\tReady to install\txwa-Zeta.ovx\n");
     EXPECT_EQ(Orva({"list", "0"}).out, "orva-xwa\tReady to install\torva-xwa.ovx\n");
     EXPECT_EQ(Orva({"list", "3"}).out, "");
 }

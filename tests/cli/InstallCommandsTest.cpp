@@ -167,5 +167,63 @@ TEST_F(CliTest, PackagesMadeByInfoZipWithZip64OrStreamedInstallAndComeOut) {
 }
 #endif
 
+
+// A game update shortened a text file that a package changed: its removal names the file and
+// asks for --force (exit 22, nothing changed); with it, orva says what stays as it is before
+// the backup archive goes, and the package is removed, its slot freed, the other files back.
+TEST_F(CliTest, ForceRemovesAPackageWhoseFileNoLongerHoldsItsLines) {
+    MakeBaseMarker(5);
+    PutGameFile(5, "ships.lst", "0123456789");
+    PutGameFile(5, "Strings.txt", "one\r\ntwo\r\nthree\r\n");
+    MakePackage("xwa-wing.ovx", {{"install.cfg", "game xwa\nslot 3\npatchfile p.t95 ships.lst\ntextfile n.txt strings.txt 3\n"},
+                                 {"p.t95", MakePatch({{2, "AB"}})},
+                                 {"n.txt", "THREE\r\n"}});
+    ASSERT_EQ(Orva({"install", "xwa-wing"}).exitCode, 0);
+    PutGameFile(5, "Strings.txt", "one\r\n");
+    const std::string sentence = "Strings.txt no longer holds the lines xwa-wing changed (a game update or another "
+                                 "program changed it): removing the patch leaves it as it is.";
+
+    const auto before = World();
+    const Outcome refused = Orva({"remove", "xwa-wing"});
+    EXPECT_EQ(refused.exitCode, 22);
+    EXPECT_EQ(refused.err, Said("xwa-wing.backup", sentence + "\nNothing was changed.\n--force removes it anyway"));
+    EXPECT_EQ(World(), before);
+    // check answers as the removal does, and shows the file left as it is.
+    const Outcome check = Orva({"check", "xwa-wing.backup"});
+    EXPECT_EQ(check.exitCode, 22);
+    EXPECT_EQ(check.err, refused.err);
+    EXPECT_NE(check.out.find("\nskip     Strings.txt: no longer holds the lines it changed; left as it is"), std::string::npos)
+        << check.out;
+
+    const Outcome forced = Orva({"remove", "xwa-wing", "--force"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.err, Said("xwa-wing.backup", "warning: " + sentence));
+    EXPECT_EQ(GameFile(5, "ships.lst"), "0123456789");
+    EXPECT_EQ(GameFile(5, "Strings.txt"), "one\r\n");
+    EXPECT_EQ(SlotFile(5), "");
+    EXPECT_FALSE(Exists(patches + "\\xwa-wing.backup"));
+    const Outcome log = Orva({"log", "-n", "1"});
+    EXPECT_NE(log.out.find("\tremoval\txwa-wing.backup\tcommitted; not undone, left as found: Strings.txt no longer "
+                           "holds the lines it changed\t1\n"),
+              std::string::npos)
+        << log.out;
+}
+
+// check answers what activate would: the package file of an installed package is refused by
+// both alike; a name without its extension gets the list entry it means.
+TEST_F(CliTest, CheckAnswersAsActivateDoesForAnInstalledPackage) {
+    MakePackage("xwa-wing.ovx", {{"install.cfg", "game xwa\n"}, {"wing.opt", "w"}});
+    const Outcome bare = Orva({"check", "xwa-wing"});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_NE(bare.err.find("; did you mean xwa-wing.ovx?"), std::string::npos) << bare.err;
+    ASSERT_EQ(Orva({"install", "xwa-wing"}).exitCode, 0);
+    const Outcome activated = Orva({"activate", "xwa-wing.ovx"});
+    const Outcome checked = Orva({"check", "xwa-wing.ovx"});
+    EXPECT_EQ(activated.exitCode, 20);
+    EXPECT_EQ(checked.exitCode, activated.exitCode);
+    EXPECT_EQ(checked.err, activated.err);
+    EXPECT_EQ(checked.out, "");
+}
+
 }  // namespace
 }  // namespace cli_testing

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "platform/PlatformTable.h"
 #include "platform/Settings.h"
 
@@ -180,6 +184,23 @@ const MessageCase kCases[] = {
      {"activate", "xwa-j.ovx"}, 8,
      "orva: xwa-j.ovx: Patch refers to a file outside the game folder: my ship.opt\n"
      "  the name holds a blank, tab or apostrophe: its removal could not name it\n"},
+#ifndef _WIN32
+    // A link refused for what it is, whatever the name holds.
+    {"link in the game folder",
+     [](MessagesTest& t) {
+         t.PutFile(t.sys.root.Join("elsewhere\\ship.opt"), "o");
+         std::string folder = t.GamePath(5, "Models");
+         for (char& c : folder) c = c == '\\' ? '/' : c;
+         std::string target = t.sys.root.Join("elsewhere");
+         for (char& c : target) c = c == '\\' ? '/' : c;
+         ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+         t.MakePackage("xwa-m.ovx", {{"install.cfg", "game xwa\n"}, {"Models/ship.opt", "new"}});
+     },
+     {"activate", "xwa-m.ovx"}, 8,
+     "orva: xwa-m.ovx: Patch refers to a file outside the game folder: Models/ship.opt (Models is a link)\n"
+     "  Models in the game folder is a link (a symbolic link or a junction): nothing is changed through a link, "
+     "which may lead anywhere\n"},
+#endif
     {"step that fails: undone",
      [](MessagesTest& t) {
          ShipsList(t);

@@ -75,7 +75,7 @@ TEST_F(StatusCommandsTest, StatusLogAndVerifyTellWhatIsInstalledWhatHappenedAndW
     EXPECT_EQ(refused.err,
               Said("xwa-TIE_Hunter.backup",
                    "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game "
-                   "update or another program). Removing the patch puts back the file saved at install time.\n"
+                   "update or another program): removing the patch writes back the lines xwa-TIE_Hunter replaced in it.\n"
                    "Nothing was changed.\n--force removes it anyway"));
     EXPECT_EQ(World(), before);
     EXPECT_EQ(Orva({"activate", "xwa-TIE_Hunter.backup"}).exitCode, 22);
@@ -97,8 +97,8 @@ TEST_F(StatusCommandsTest, StatusLogAndVerifyTellWhatIsInstalledWhatHappenedAndW
                            "<time> | install | bop-Escort_Carrier.ovx | committed | 1",
                            "<time> | install | xwa-missing.ovx | refused (1): Can't find patch to open! | 0",
                            "<time> | removal | xwa-TIE_Hunter.backup | refused (22): FlightModels\\Spacecraft0.lst was "
-                           "changed after xwa-TIE_Hunter was installed (by a game update or another program). Removing "
-                           "the patch puts back the file saved at install time. Nothing was changed. | 0",
+                           "changed after xwa-TIE_Hunter was installed (by a game update or another program): removing "
+                           "the patch writes back the lines xwa-TIE_Hunter replaced in it. Nothing was changed. | 0",
                            history[4],  // the same refusal, through activate
                            // its created file was gone already: only the list was changed back
                            "<time> | removal | xwa-TIE_Hunter.backup | committed | 1",

@@ -4,6 +4,8 @@
 // Wine, orva.exe asks Wine's own registry and drives instead.
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "CliFixture.h"
 #include "platform/Settings.h"
 
@@ -69,12 +71,46 @@ TEST_F(WinePrefixTest, RecordThatDoesNotFitOrHasNoDriveIsHandledAsOnWindows) {
     // 260 bytes: one more than a value may hold.
     WriteRegistry("C:\\\\" + std::string(257, 'x'));
     EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=\n"), std::string::npos);
-    // A drive without a link in the prefix stays a drive path, shown with "/" like the rest.
+    // A drive without a link in the prefix is no folder here: shown as it is, and why.
     WriteRegistry("E:\\\\XWA");
-    EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=E:/XWA\n"), std::string::npos);
+    EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=E:\\XWA (not set: a Windows drive path, and the Wine prefix " +
+                                         Host(prefix) + " has no drive E:)\n"),
+              std::string::npos);
     // Without the prefix there is no record at all.
     env["WINEPREFIX"] = Host(sys.root.Join("no-prefix"));
     EXPECT_NE(Orva({"folders"}).out.find("\nX-wing Alliance=\n"), std::string::npos);
+}
+
+// Without a prefix a drive path means no folder at all: not one below wherever orva runs. Run
+// from a directory that holds "C:", the built-in "C:\TIECD" of TIE Fighter CD must neither be
+// found there nor written to; every command calls the folder not set and says why.
+TEST_F(WinePrefixTest, ADrivePathWithoutAPrefixIsNoFolderWhereverOrvaRuns) {
+    env["WINEPREFIX"] = Host(sys.root.Join("no-prefix"));
+    const std::string work = sys.root.Join("work");
+    PutFile(work + "\\C:\\TIECD\\tie.exe", "exe");
+    MakePackage("tiecd-X.ovx", {{"install.cfg", "game tiecd\n"}, {"a.opt", "a"}});
+    const auto before = testing_support::ContentSnapshot(work);
+    char* was = getcwd(nullptr, 0);
+    ASSERT_NE(was, nullptr);
+    ASSERT_EQ(chdir(Host(work).c_str()), 0);
+    const Outcome folders = Orva({"folders"});
+    const Outcome check = Orva({"check", "tiecd-X.ovx"});
+    const Outcome install = Orva({"install", "tiecd-X"});
+    EXPECT_EQ(chdir(was), 0);
+    std::free(was);
+
+    const std::string why =
+        "a Windows drive path, and there is no Wine prefix ($WINEPREFIX, else ~/.wine) whose drive C: it could mean";
+    EXPECT_NE(folders.out.find("\nTIE Fighter CD=C:\\TIECD (not set: " + why + ")\n"), std::string::npos) << folders.out;
+    const std::string refusal = Said("tiecd-X.ovx", "Can't find the game folder for this platform!\nPlease select directories first!\n"
+                                                    "the TIE Fighter CD folder C:\\TIECD is not set here: " + why +
+                                                    "; set it with orva set-folder 1 PATH");
+    EXPECT_EQ(install.exitCode, 10);
+    EXPECT_EQ(install.err, refusal);
+    EXPECT_EQ(check.exitCode, 10);
+    EXPECT_NE(check.err.find(refusal), std::string::npos) << check.err;
+    EXPECT_EQ(testing_support::ContentSnapshot(work), before) << "nothing written below the working directory";
+    EXPECT_FALSE(Exists(patches + "\\tiecd-X.backup"));
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST_F(InstallTest, TextRangesThatCannotBeFilledUndoTheInstall) {
     };
     MakeBaseMarker(5);
     const std::string text = "a\nb\nc\n";
-    PutGameFile(5, "s.txt", text);
+    // Named as the disk spells it, not as the script does.
+    PutGameFile(5, "S.txt", text);
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         MakePackage("xwa-text.ovx", {{"install.cfg", std::string("game xwa\nslot 3\n") + line},
@@ -112,9 +113,9 @@ TEST_F(InstallTest, TextRangesThatCannotBeFilledUndoTheInstall) {
         ASSERT_EQ(outcome.kind, install::Outcome::Kind::Undone);
         EXPECT_EQ(install::OutcomeMessage(outcome),
                   "The install of xwa-text.ovx failed and was undone; nothing was changed.\n" +
-                      os::Current().DisplayPath(GamePath(5, "s.txt")) +
+                      os::Current().DisplayPath(GamePath(5, "S.txt")) +
                       " does not hold the lines to be replaced.");
-        EXPECT_EQ(GameFile(5, "s.txt"), text) << "not even the line ends change";
+        EXPECT_EQ(GameFile(5, "S.txt"), text) << "not even the line ends change";
         EXPECT_FALSE(sys.Exists(patches + "\\xwa-text.backup"));
         EXPECT_EQ(SlotFile(5).find("xwa-text"), std::string::npos) << "the slot is free again";
     }

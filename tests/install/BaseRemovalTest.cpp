@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "InstallFixture.h"
+#include "install/History.h"
 #include "install/BaseRemoval.h"
 #include "install/InstallRecord.h"
 #include "platform/Settings.h"
@@ -117,7 +118,7 @@ TEST_F(BaseRemovalTest, WithoutConsentNothingChanges) {
     // The history log gains the refusal; nothing else changes.
     auto after = ContentSnapshot(sys.root.Path());
     const std::string log = "AppData/Tolvenar/ORVA/ORVA.history";
-    EXPECT_NE(after[log].find("\tremoval\torva-xwa-base.backup\trefused (15): "), std::string::npos) << after[log];
+    EXPECT_NE(after[log].find("\tremoval\torva-xwa-base.backup\trefused (20): "), std::string::npos) << after[log];
     after.erase(log);
     before.erase(log);
     EXPECT_EQ(after, before);
@@ -128,11 +129,14 @@ TEST_F(BaseRemovalTest, ADependantThatCannotBeRemovedStopsTheRemoval) {
         const char* title;
         std::function<void()> spoil;  // makes xwa-Blue_Wing's removal impossible
         std::string message;          // after the line that names the base and the dependant
+        std::string cause;            // how the history tells it
     } cases[] = {
         {"its patch target is gone", [&] { ASSERT_TRUE(sys.RemoveFile(GamePath(5, "ships.lst"))); },
-         "Can't open file " + sys.DisplayPath(GamePath(5, "ships.lst")) + " for writing!"},
+         "ships.lst, which xwa-Blue_Wing changed, is missing (deleted by hand or by another program): removing the "
+         "patch leaves it missing.\nNothing of xwa-Blue_Wing.backup was changed.",
+         "refused (22): ships.lst, which xwa-Blue_Wing changed, is missing"},
         {"its backup archive is damaged", [&] { WriteFile(patches + "\\xwa-Blue_Wing.backup", "not an archive"); },
-         "Can't find patch to open!"},
+         "Can't find patch to open!", "refused (1): Can't find patch to open!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -144,9 +148,19 @@ TEST_F(BaseRemovalTest, ADependantThatCannotBeRemovedStopsTheRemoval) {
         const install::Outcome outcome = RemoveWithDependants("orva-xwa-base.backup", removed);
         EXPECT_FALSE(outcome.Succeeded());
         EXPECT_EQ(removed, (std::vector<std::string>{"xwa-Paint.backup", "xwa-Blue_Wing.backup (failed)"}));
-        EXPECT_EQ(install::OutcomeMessage(outcome),
-                  "The removal of orva-xwa-base.backup stopped at xwa-Blue_Wing.backup, a patch of its game that "
-                  "had to be removed first; orva-xwa-base.backup stays installed.\n" + c.message);
+        const std::string stopped =
+            "The removal of orva-xwa-base.backup stopped at xwa-Blue_Wing.backup, a patch of its game that had to be "
+            "removed first; removed before it: xwa-Paint.backup. orva-xwa-base.backup stays installed.";
+        EXPECT_EQ(install::OutcomeMessage(outcome), stopped + "\n" + c.message);
+        // The base package's removal has its line too, after its dependants': it stopped, and why.
+        const std::vector<install::HistoryLine> history = install::ReadHistory(sys, installer->Settings());
+        ASSERT_GE(history.size(), 3u);
+        EXPECT_EQ(history[history.size() - 3].entry, "xwa-Paint.backup");
+        EXPECT_EQ(history[history.size() - 2].entry, "xwa-Blue_Wing.backup");
+        EXPECT_EQ(history.back().operation, "removal");
+        EXPECT_EQ(history.back().entry, "orva-xwa-base.backup");
+        EXPECT_EQ(history.back().outcome.rfind("stopped: " + stopped + " xwa-Blue_Wing.backup: " + c.cause, 0), 0u)
+            << history.back().outcome;
         EXPECT_EQ(ListEntry("xwa-Paint.ovx"), "xwa-Paint.ovx") << "removed completely";
         EXPECT_EQ(GameFile(5, "Textures\\old.tex"), "old paint");
         EXPECT_EQ(ListEntry("orva-xwa-base.ovx"), "orva-xwa-base.backup");

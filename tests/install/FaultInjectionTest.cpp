@@ -107,14 +107,15 @@ protected:
 
     // One operation, with the Nth call failing; then the next start.
     std::string lastFailedCall;
-    void RunWithFault(const std::string& entry, long failAt, Fault fault, long* calls = nullptr) {
+    void RunWithFault(const std::string& entry, long failAt, Fault fault, long* calls = nullptr,
+                      const install::ActivateOptions& options = {}) {
         {
             // Every call that changes the disk is counted; the Nth fails (once, or from then on).
             testing_support::FaultOs faulty(sys);
             faulty.Fail({testing_support::kChanges, failAt > 0 ? failAt : 0, fault == Fault::Stop, {}, {}});
             package::ArchiveWriter w;
             install::Installer inst(w, faulty);
-            install::Activate(inst, view, entry);  // in a stopped process its end changes nothing on disk
+            install::Activate(inst, view, entry, options);  // in a stopped process its end changes nothing on disk
             w.Close();
             if (calls) *calls = faulty.Counted();
             lastFailedCall = faulty.FirstFailed();
@@ -189,6 +190,43 @@ TEST_P(FaultInjectionTest, EveryInterruptionEndsBeforeOrComplete) {
     }
     std::printf("%s: %d interruption points, %d ended as before, %d complete\n", scenario.title, tried,
                 endedBefore, endedComplete);
+}
+
+// A removal that the player let go ahead over a file that no longer holds the lines its
+// install changed (a game update shortened it): interrupted anywhere, it ends with the package
+// installed as before or removed, that file left as the update made it either way.
+TEST_P(FaultInjectionTest, AForcedRemovalThatLeavesAFileEndsBeforeOrComplete) {
+    if (scenario.entries.front().data.find("textfile") == std::string::npos) GTEST_SKIP() << "no text change to spoil";
+    SCOPED_TRACE(scenario.title);
+    MakePackage(scenario.package, scenario.entries);
+    const std::string shortened = "one\r\n";
+    Pristine();
+    PutGameFile(5, "strings.txt", shortened);
+    const State removed = Now();
+    Pristine();
+    ASSERT_EQ(Activate(scenario.package), InstallResult::Ready);
+    PutGameFile(5, "strings.txt", shortened);
+    const State spoiled = Now();
+    const std::string backup = ListEntry(scenario.package);
+    install::ActivateOptions force;
+    force.acceptChangedFiles = true;
+    long calls = 0;
+    RunWithFault(backup, -1, Fault::FailOnce, &calls, force);
+    ASSERT_EQ(Now(), removed);
+
+    for (Fault fault : {Fault::FailOnce, Fault::Stop}) {
+        for (long n = 1; n <= calls; ++n) {
+            Pristine();
+            ASSERT_EQ(Activate(scenario.package), InstallResult::Ready);
+            PutGameFile(5, "strings.txt", shortened);
+            RunWithFault(backup, n, fault, nullptr, force);
+            const State after = Now();
+            if (after != spoiled && after != removed) {
+                ADD_FAILURE() << "forced removal " << (fault == Fault::Stop ? "stopped" : "failed") << " at call " << n
+                              << " of " << calls << " (" << lastFailedCall << ") left a third state: " << ::testing::PrintToString(after);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FaultInjectionTest, ::testing::Range<size_t>(0, Scenarios().size()));

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "InstallFixture.h"
 #include "install/Fingerprint.h"
+#include "install/History.h"
 #include "install/Journal.h"
 
 namespace install_testing {
@@ -50,19 +52,30 @@ TEST_F(FingerprintTest, VerifyTellsWhatChangedAndARemovalAsksBeforeRollingItBack
         std::function<void()> change;
         FingerprintRead read;
         std::vector<std::string> differs, missing;
+        std::string question;  // what the window asks, orva refuses with: what Yes does to the file
     } cases[] = {
-        {"nothing changed", [] {}, FingerprintRead::Read, {}, {}},
+        {"nothing changed", [] {}, FingerprintRead::Read, {}, {}, ""},
         {"a byte of the patched file", [&] { PutGameFile(5, "ships.lst", "x" + std::string(47, 's').replace(3, 6, "HUNTER")); },
-         FingerprintRead::Read, {"ships.lst"}, {}},
+         FingerprintRead::Read, {"ships.lst"}, {},
+         "ships.lst was changed after xwa-TIE_Hunter was installed (by a game update or another program): removing "
+         "the patch writes back the bytes xwa-TIE_Hunter patched in it."},
         {"the created file deleted", [&] { os::Native().RemoveFile(GamePath(5, "FlightModels\\hunter.opt")); },
-         FingerprintRead::Read, {}, {"FlightModels\\hunter.opt"}},
+         FingerprintRead::Read, {}, {"FlightModels\\hunter.opt"}, ""},
+        {"the created file changed by the player", [&] { PutGameFile(5, "FlightModels\\hunter.opt", "my own model"); },
+         FingerprintRead::Read, {"FlightModels\\hunter.opt"}, {},
+         "FlightModels\\hunter.opt, which xwa-TIE_Hunter created, was changed after the install (by the player, a "
+         "game update or another program): removing the patch deletes it, changes and all."},
         {"the replaced file replaced again", [&] { PutGameFile(5, "Existing.dat", "updated by the game"); },
-         FingerprintRead::Read, {"Existing.dat"}, {}},
+         FingerprintRead::Read, {"Existing.dat"}, {},
+         "Existing.dat was changed after xwa-TIE_Hunter was installed (by a game update or another program): "
+         "removing the patch puts back the file saved at install time."},
         {"the rewritten list edited", [&] { PutGameFile(5, "FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\nTieHunter.opt\r\nNew.opt\r\n"); },
-         FingerprintRead::Read, {"FlightModels\\Spacecraft0.lst"}, {}},
+         FingerprintRead::Read, {"FlightModels\\Spacecraft0.lst"}, {},
+         "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game update or another "
+         "program): removing the patch writes back the lines xwa-TIE_Hunter replaced in it."},
         {"an install from before fingerprints",
          [&] { os::Native().RemoveFile(install::FingerprintPath(settings, "xwa-TIE_Hunter.backup")); },
-         FingerprintRead::Missing, {}, {}},
+         FingerprintRead::Missing, {}, {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -81,9 +94,7 @@ TEST_F(FingerprintTest, VerifyTellsWhatChangedAndARemovalAsksBeforeRollingItBack
         if (!c.differs.empty()) {
             // The question, as orva refuses and the window asks it; nothing changes on No.
             EXPECT_EQ(first.result, InstallResult::ChangedSinceInstall);
-            EXPECT_EQ(install::OutcomeMessage(first),
-                      c.differs[0] + " was changed after xwa-TIE_Hunter was installed (by a game update or another "
-                      "program). Removing the patch puts back the file saved at install time.\nNothing was changed.");
+            EXPECT_EQ(install::OutcomeMessage(first), c.question + "\nNothing was changed.");
             EXPECT_EQ(Everything(), before);
             EXPECT_EQ(install::ChangesBeforeRemoval(sys, settings, "xwa-TIE_Hunter.backup", false).size(), 1u);
             install::ActivateOptions anyway;
@@ -99,8 +110,96 @@ TEST_F(FingerprintTest, VerifyTellsWhatChangedAndARemovalAsksBeforeRollingItBack
             EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), pristine);
         }
         // Back to the shipped game for the next case.
+        EXPECT_FALSE(sys.Exists(GamePath(5, "FlightModels\\hunter.opt"))) << "created by the install, gone with it";
         PutGameFile(5, "ships.lst", std::string(48, 's'));
         PutGameFile(5, "FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\nXWing.opt\r\n");
+        PutGameFile(5, "Existing.dat", "shipped");
+    }
+}
+
+// A file that no longer holds what the install changed (a game update shortened it) or that is
+// gone: its change cannot be undone. The removal is refused with the file named until the
+// player consents; with consent the package goes (what can be restored is, the file stays as it
+// is, the slot is freed, the backup archive and fingerprint go) and the history says what was
+// left. An install from before fingerprints is judged the same way: by the files themselves.
+TEST_F(FingerprintTest, ARemovalThatCannotUndoAChangeAsksAndWithConsentLeavesTheFileAsItIs) {
+    const std::string list = "FlightModels\\Spacecraft0.lst";
+    const struct {
+        const char* title;
+        std::function<void()> change;
+        std::string message;
+        std::string history;  // after "committed; not undone, left as found: "
+        std::set<std::string> left;  // the files the removal leaves as they are (missing ones stay missing)
+        std::string listAfter = "TieFighter.opt\r\nXWing.opt\r\n";  // the removal's craft list, if there
+    } cases[] = {
+        {"a game update shortened the text file",
+         [&] { PutGameFile(5, list, "TieFighter.opt\r\n"); },
+         "FlightModels\\Spacecraft0.lst no longer holds the lines xwa-TIE_Hunter changed (a game update or another "
+         "program changed it): removing the patch leaves it as it is.",
+         "FlightModels\\Spacecraft0.lst no longer holds the lines it changed", {"FlightModels/Spacecraft0.lst"}},
+        {"the same, installed before fingerprints were kept",
+         [&] {
+             PutGameFile(5, list, "TieFighter.opt\r\n");
+             os::Native().RemoveFile(install::FingerprintPath(settings, "xwa-TIE_Hunter.backup"));
+         },
+         "FlightModels\\Spacecraft0.lst no longer holds the lines xwa-TIE_Hunter changed (a game update or another "
+         "program changed it): removing the patch leaves it as it is.",
+         "FlightModels\\Spacecraft0.lst no longer holds the lines it changed", {"FlightModels/Spacecraft0.lst"}},
+        {"the patched file shortened, the text file edited",
+         [&] {
+             PutGameFile(5, "ships.lst", std::string(6, 's'));
+             PutGameFile(5, list, "TieFighter.opt\r\nTieHunter.opt\r\nNew.opt\r\n");
+         },
+         "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game update or another "
+         "program): removing the patch writes back the lines xwa-TIE_Hunter replaced in it. ships.lst is shorter than the "
+         "bytes xwa-TIE_Hunter patched (a game update or another program changed it): removing the patch leaves it "
+         "as it is.",
+         "ships.lst is shorter than the bytes it patched", {"ships.lst"}, "TieFighter.opt\r\nXWing.opt\r\nNew.opt\r\n"},
+        {"both changed files deleted",
+         [&] {
+             os::Native().RemoveFile(GamePath(5, "ships.lst"));
+             os::Native().RemoveFile(GamePath(5, list));
+         },
+         "ships.lst and FlightModels\\spacecraft0.lst, which xwa-TIE_Hunter changed, are missing (deleted by hand or "
+         "by another program): removing the patch leaves them missing.",
+         "ships.lst is missing; FlightModels\\spacecraft0.lst is missing", {"ships.lst", "FlightModels/Spacecraft0.lst"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_EQ(Activate("xwa-TIE_Hunter.ovx"), InstallResult::Ready);
+        c.change();
+        const auto game = testing_support::ContentSnapshot(Game(5));
+        const auto before = Everything();
+        const install::Outcome refused = Run("xwa-TIE_Hunter.backup");
+        EXPECT_EQ(refused.result, InstallResult::ChangedSinceInstall);
+        EXPECT_EQ(install::OutcomeMessage(refused), c.message + "\nNothing was changed.");
+        EXPECT_EQ(Everything(), before);
+        EXPECT_EQ(install::ChangesBeforeRemoval(sys, settings, "xwa-TIE_Hunter.backup", false),
+                  std::vector<std::string>{c.message})
+            << "the window asks what orva refuses over";
+
+        install::ActivateOptions anyway;
+        anyway.acceptChangedFiles = true;
+        const install::Outcome removed = install::Activate(*installer, view, "xwa-TIE_Hunter.backup", anyway);
+        ASSERT_TRUE(removed.Succeeded()) << install::OutcomeMessage(removed);
+        // What could be restored is; a file whose change could not be undone is as it was.
+        auto expected = game;
+        expected.erase("FlightModels/hunter.opt");
+        expected["Existing.dat"] = "shipped";
+        for (const auto& [rel, data] : {std::pair{"ships.lst", std::string(48, 's')},
+                                        std::pair{"FlightModels/Spacecraft0.lst", c.listAfter}}) {
+            if (!c.left.count(rel)) expected[rel] = data;
+        }
+        EXPECT_EQ(testing_support::ContentSnapshot(Game(5)), expected);
+        EXPECT_EQ(ListEntry("xwa-TIE_Hunter.ovx"), "xwa-TIE_Hunter.ovx") << "the backup archive is gone";
+        EXPECT_EQ(SlotFile(5).find("7 "), std::string::npos) << "the slot is free: " << SlotFile(5);
+        EXPECT_EQ(sys.KindOf(install::FingerprintPath(settings, "xwa-TIE_Hunter.backup")), os::PathKind::Missing);
+        const std::vector<install::HistoryLine> history = install::ReadHistory(sys, settings);
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history.back().outcome, "committed; not undone, left as found: " + c.history);
+
+        PutGameFile(5, "ships.lst", std::string(48, 's'));
+        PutGameFile(5, list, "TieFighter.opt\r\nXWing.opt\r\n");
         PutGameFile(5, "Existing.dat", "shipped");
     }
 }

@@ -99,7 +99,7 @@ TEST_F(HistoryTest, EveryOperationLeavesItsLineAndStatusListsWhatIsInstalled) {
                          "install | xwa-Taken.ovx | refused (4): Slot 7 is already in use by patch xwa-Tie_Hunter.ovx "
                          "Please uninstall that patch before continuing! | 0",
                          "install | bop-Broken.ovx | undone",
-                         "recovery | xvt-Corvette_Refit.ovx | install committed | 1",
+                         "recovery | xvt-Corvette_Refit.ovx | committed: an interrupted install, finished at the next start | 1",
                          "install | tiecd-Old.ovx | committed | 1",
                          // the dead process wrote no line of its own
                      }));

@@ -246,7 +246,7 @@ TEST_F(InstallTest, FailedRemovalKeepsTheBackupArchive) {
                                  {"p.t95", MakePatch({{1, "xy"}})}});
     ASSERT_EQ(Toggle("xwa-ship.ovx"), InstallResult::Ready);
     ASSERT_TRUE(sys.RemoveFile(GamePath(5, "ships.lst")));
-    EXPECT_EQ(Toggle("xwa-ship.ovx"), InstallResult::TargetNotWritable);
+    EXPECT_EQ(Toggle("xwa-ship.ovx"), InstallResult::ChangedSinceInstall) << "asked first: the file is gone";
     EXPECT_TRUE(sys.Exists(patches + "\\xwa-ship.backup")) << "kept for a later attempt";
     PutGameFile(5, "ships.lst", "0xy3456789");
     EXPECT_EQ(Toggle("xwa-ship.ovx"), InstallResult::Ready);

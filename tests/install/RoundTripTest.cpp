@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "InstallFixture.h"
+#include "install/TextStep.h"
 
 using install::InstallResult;
 
@@ -191,6 +192,64 @@ TEST_P(TwoLineTest, RemovableOrUndone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, TwoLineTest, ::testing::Range<size_t>(0, TwoLineCases().size()));
+
+
+// Every combination of the line ends a text file may have and those of a package's replacement
+// lines: the install changes the text of the range alone, and the removal gives the file back
+// byte for byte. A line end is LF or CR LF; anything else (a carriage return left at the end
+// of a last line, or before the line end) belongs to the text.
+TEST_F(InstallTest, TextChangesComeBackByteForByteWhateverTheLineEnds) {
+    const struct {
+        const char* title;
+        std::string file;
+    } files[] = {
+        {"LF", "a\nb\nc\n"},
+        {"CR LF", "a\r\nb\r\nc\r\n"},
+        {"mixed, last line without end", "a\r\nb\nc"},
+        {"a carriage return at the end of a text", "a\nb\r\r\nc\r"},
+        {"no line end at all", "c"},
+    };
+    const struct {
+        const char* title;
+        std::string lines;
+    } entries[] = {
+        {"LF", "X\n"},
+        {"CR LF", "X\r\n"},
+        {"no line end", "X"},
+        {"a lone carriage return at the end", "X\r"},
+        {"a carriage return before CR LF", "X\r\r\n"},
+        {"a carriage return inside", "X\rY\r\n"},
+    };
+    MakeBaseMarker(5);
+    UnflushedOs unflushed{sys};
+    EngineOs(unflushed);
+    int n = 0;
+    for (const auto& f : files) {
+        for (const auto& e : entries) {
+            const int lines = static_cast<int>(install::SplitTextLines(f.file).size());
+            for (int line = 1; line <= lines; ++line) {
+                SCOPED_TRACE(std::string("file ") + f.title + ", entry " + e.title + ", line " + std::to_string(line));
+                PutGameFile(5, "strings.txt", f.file);
+                const std::string package = "xwa-text" + std::to_string(++n) + ".ovx";
+                MakePackage(package, {{"install.cfg", "game xwa\nslot 3\ntextfile names.txt strings.txt " +
+                                                          std::to_string(line) + "\n"},
+                                      {"names.txt", e.lines}});
+                ASSERT_EQ(Toggle(package), InstallResult::Ready);
+                const std::string installed = GameFile(5, "strings.txt");
+                const auto was = install::SplitTextLines(f.file);
+                const auto now = install::SplitTextLines(installed);
+                ASSERT_EQ(now.size(), was.size()) << "the install adds or drops no line: " << installed;
+                for (size_t i = 0; i < was.size(); ++i) {
+                    if (static_cast<int>(i) + 1 != line) {
+                        EXPECT_EQ(now[i].text, was[i].text) << installed;
+                    }
+                }
+                ASSERT_EQ(Toggle(package), InstallResult::Ready);
+                EXPECT_EQ(GameFile(5, "strings.txt"), f.file) << "installed as " << testing::PrintToString(installed);
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace install_testing

@@ -69,8 +69,8 @@ TEST_F(SettingsTest, PathsComeFromTheApplicationDataFolder) {
 
 TEST_F(SettingsTest, DefaultsWithoutFileOrRegistry) {
     EXPECT_EQ(settings.GetFolder(0), sys.documents + "\\OV Ship Patches");
-    EXPECT_EQ(settings.GetFolder(1), "C:\\TIECD");
-    for (int id = 2; id <= 5; ++id) EXPECT_EQ(settings.GetFolder(id), "") << id;
+    EXPECT_EQ(settings.FolderValue(1), "C:\\TIECD");
+    for (int id = 2; id <= 5; ++id) EXPECT_EQ(settings.FolderValue(id), "") << id;
     EXPECT_FALSE(settings.IsConfigured());
     EXPECT_FALSE(sys.Exists(settings.SettingsFolder())) << "reading creates nothing";
 }
@@ -79,9 +79,9 @@ TEST_F(SettingsTest, FirstSaveCreatesTheSettingsFolder) {
     Save(0, "C:\\Patches");
     EXPECT_TRUE(sys.IsFolder(settings.SettingsFolder()));
     EXPECT_TRUE(settings.IsConfigured());
-    EXPECT_EQ(settings.GetFolder(0), "C:\\Patches");
+    EXPECT_EQ(settings.FolderValue(0), "C:\\Patches");
     Settings other;
-    EXPECT_EQ(other.GetFolder(0), "C:\\Patches") << "no instance caches a value";
+    EXPECT_EQ(other.FolderValue(0), "C:\\Patches") << "no instance caches a value";
 }
 
 TEST_F(SettingsTest, RegistryPrecedenceByRow) {
@@ -89,17 +89,17 @@ TEST_F(SettingsTest, RegistryPrecedenceByRow) {
         Save(id, "D:\\FromFile" + std::to_string(id));
         SetRegistry(id, "E:\\FromRegistry" + std::to_string(id));
     }
-    EXPECT_EQ(settings.GetFolder(2), "D:\\FromFile2") << "row 2 keeps a non-empty file value";
+    EXPECT_EQ(settings.FolderValue(2), "D:\\FromFile2") << "row 2 keeps a non-empty file value";
     for (int id = 3; id <= 5; ++id) {
-        EXPECT_EQ(settings.GetFolder(id), "E:\\FromRegistry" + std::to_string(id)) << id;
+        EXPECT_EQ(settings.FolderValue(id), "E:\\FromRegistry" + std::to_string(id)) << id;
     }
     Save(2, "");
-    EXPECT_EQ(settings.GetFolder(2), "E:\\FromRegistry2") << "the registry fills an empty row 2";
+    EXPECT_EQ(settings.FolderValue(2), "E:\\FromRegistry2") << "the registry fills an empty row 2";
 }
 
 TEST_F(SettingsTest, FileValueStandsWithoutRegistryRecord) {
     for (int id = 1; id <= 5; ++id) Save(id, "F:\\Game" + std::to_string(id));
-    for (int id = 1; id <= 5; ++id) EXPECT_EQ(settings.GetFolder(id), "F:\\Game" + std::to_string(id));
+    for (int id = 1; id <= 5; ++id) EXPECT_EQ(settings.FolderValue(id), "F:\\Game" + std::to_string(id));
 }
 
 TEST_F(SettingsTest, EmptyPatchesValueIsNotConfigured) {
@@ -114,9 +114,22 @@ TEST_F(SettingsTest, ValuesPassThroughA260ByteBuffer) {
     std::string exact = "C:\\" + std::string(256, 'a');
     ASSERT_EQ(exact.size(), 259u);
     Save(0, exact);
-    EXPECT_EQ(settings.GetFolder(0), exact);
+    EXPECT_EQ(settings.FolderValue(0), exact);
     Save(1, exact + "bcd");
-    EXPECT_EQ(settings.GetFolder(1), exact);
+    EXPECT_EQ(settings.FolderValue(1), exact);
+}
+
+// The values above are drive paths, which a system without drives uses only where it can map
+// them; a value that is no whole path is no folder anywhere: it would be taken from wherever
+// the program runs.
+TEST_F(SettingsTest, AValueThatIsNoWholePathCountsAsNotSet) {
+    for (const std::string value : {"Games\\XWA", "./xwa", "C:Games"}) {
+        Save(5, value);
+        EXPECT_EQ(settings.FolderValue(5), value);
+        EXPECT_EQ(settings.GetFolder(5), "") << value;
+    }
+    Save(5, sys.root.Join("Games"));
+    EXPECT_EQ(settings.GetFolder(5), sys.root.Join("Games"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ std::string ClassOf(HWND window) {
 struct BoxParts {
     bool icon = false;
     int buttons = 0;
+    int defaultButton = 0;
 };
 
 BOOL CALLBACK CountParts(HWND child, LPARAM data) {
@@ -32,7 +33,11 @@ BOOL CALLBACK CountParts(HWND child, LPARAM data) {
     if (!IsWindowVisible(child)) return TRUE;
     const std::string cls = ClassOf(child);
     const LONG_PTR style = GetWindowLongPtrA(child, GWL_STYLE);
-    if (cls == "Button") ++parts.buttons;
+    if (cls == "Button") {
+        ++parts.buttons;
+        // The default push button: the one Enter presses.
+        if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) parts.defaultButton = GetDlgCtrlID(child);
+    }
     // Some message boxes keep an empty icon control when asked for none.
     if (cls == "Static" && (style & SS_TYPEMASK) == SS_ICON &&
         SendMessageA(child, STM_GETICON, 0, 0) != 0) {
@@ -75,6 +80,7 @@ void BoxWatcher::Run() {
                 EnumChildWindows(box, CountParts, reinterpret_cast<LPARAM>(&parts));
                 record.hasIcon = parts.icon;
                 record.buttons = parts.buttons;
+                record.defaultButton = parts.defaultButton;
                 if (onSight) onSight(box);
                 {
                     std::lock_guard<std::mutex> lock(mutex);

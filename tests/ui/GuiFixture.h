@@ -34,6 +34,7 @@ struct SeenBox {
     std::string text;
     bool hasIcon = false;
     int buttons = 0;
+    int defaultButton = 0;  // the command that Enter gives (IDYES, IDNO...), 0 for none
 };
 
 // Watches the test thread's windows from a second thread. Every message box whose title is

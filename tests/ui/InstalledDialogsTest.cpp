@@ -42,7 +42,7 @@ TEST_F(InstalledDialogsTest, RemovalOverAFileChangedSinceTheInstallAsksFirst) {
 
     const std::string question =
         "FlightModels\\Spacecraft0.lst was changed after xwa-TIE_Hunter was installed (by a game update or another "
-        "program). Removing the patch puts back the file saved at install time. Remove anyway?";
+        "program): removing the patch writes back the lines xwa-TIE_Hunter replaced in it. Remove anyway?";
     {
         BoxWatcher no({"Remove", "Error"}, {}, IDNO);
         ASSERT_TRUE(DoubleClick("TIE Hunter"));
@@ -51,6 +51,7 @@ TEST_F(InstalledDialogsTest, RemovalOverAFileChangedSinceTheInstallAsksFirst) {
         EXPECT_EQ(seen[0].title, "Remove");
         EXPECT_EQ(seen[0].text, question);
         EXPECT_EQ(seen[0].buttons, 2) << "Yes and No";
+        EXPECT_EQ(seen[0].defaultButton, IDNO) << "Enter loses nothing";
         EXPECT_TRUE(seen[0].hasIcon);
     }
     EXPECT_EQ(StatusOf("TIE Hunter"), "Installed");
@@ -78,6 +79,28 @@ TEST_F(InstalledDialogsTest, RemovalOverAFileChangedSinceTheInstallAsksFirst) {
         EXPECT_TRUE(none.Seen().empty());
     }
     EXPECT_EQ(StatusOf("TIE Hunter"), "Ready to install");
+}
+
+// A game update shortened the craft list: the package's change of it cannot be undone. The
+// window names the file and asks; Yes removes the package and leaves the list as it is.
+TEST_F(InstalledDialogsTest, RemovalOverAFileThatLostItsLinesAsksAndLeavesIt) {
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_TRUE(DoubleClick("orva-xwa-base"));
+    SelectTab(5);
+    ASSERT_TRUE(DoubleClick("TIE Hunter"));
+    WriteFile(games[5] + "\\FlightModels\\Spacecraft0.lst", "TieFighter.opt\r\n");
+    {
+        BoxWatcher yes({"Remove", "Error"}, {}, IDYES);
+        ASSERT_TRUE(DoubleClick("TIE Hunter"));
+        const std::vector<SeenBox> seen = yes.Seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text,
+                  "FlightModels\\Spacecraft0.lst no longer holds the lines xwa-TIE_Hunter changed (a game update or "
+                  "another program changed it): removing the patch leaves it as it is. Remove anyway?");
+    }
+    EXPECT_EQ(StatusOf("TIE Hunter"), "Ready to install");
+    EXPECT_EQ(ReadFile(games[5] + "\\FlightModels\\Spacecraft0.lst"), "TieFighter.opt\r\n");
+    EXPECT_FALSE(os::Current().Exists(games[5] + "\\FlightModels\\TieHunter.opt"));
 }
 
 TEST_F(InstalledDialogsTest, InstalledPatchesAndHistoryShowWhatTheWindowDid) {

@@ -197,6 +197,7 @@ TEST_F(GuiTest, RemovingABasePackageAsksFirst) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].text, question);
         EXPECT_EQ(seen[0].buttons, 2) << "Yes and No";
+        EXPECT_EQ(seen[0].defaultButton, IDNO) << "Enter takes nothing out";
         EXPECT_TRUE(seen[0].hasIcon);
     }
     EXPECT_EQ(StatusOf("orva-xwa-base"), kInstalled);

@@ -20,6 +20,7 @@
 #include "os/SystemHash.h"
 #include "os/posix/PosixPath.h"
 #include "os/posix/WinePrefix.h"
+#include "os/posix/WineRegistry.h"
 
 namespace os {
 
@@ -122,9 +123,11 @@ private:
     std::string extension;
 };
 
+// A folder named by the environment: only a whole path counts (as the XDG rules say of their
+// variables), since any other would mean wherever the program happens to run.
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : fallback;
+    return v && *v == '/' ? std::string(v) : fallback;
 }
 
 std::string Home() { return EnvOr("HOME", ""); }
@@ -430,6 +433,23 @@ public:
             if (c == '\\') c = '/';
         }
         return out;
+    }
+
+    // A whole path here starts at "/"; a drive path ("C:\TIECD", a game's built-in folder)
+    // means a drive of the user's Wine prefix and is one only through it.
+    std::string FolderPathTrouble(const std::string& path) override {
+        const std::string host = posix::HostPath(path);
+        if (!host.empty() && host[0] == '/') return {};
+        char drive = 0;
+        std::string rest;
+        if (!posix::SplitDrivePath(path, drive, rest)) return Os::FolderPathTrouble(path);
+        const std::string letter = std::string(1, static_cast<char>(drive - 'a' + 'A')) + ":";
+        const std::string prefix = posix::WinePrefixFolder();
+        if (prefix.empty()) {
+            return "a Windows drive path, and there is no Wine prefix ($WINEPREFIX, else ~/.wine) whose drive " +
+                   letter + " it could mean";
+        }
+        return "a Windows drive path, and the Wine prefix " + prefix + " has no drive " + letter;
     }
 };
 
