@@ -127,7 +127,7 @@ TEST_F(AddPackageTest, WhatIsNoPackageOrWouldBeRefusedIsNotCopied) {
          "the install would refuse it: The script of xwa-undo.ovx holds the line \"uninstall 1\", which only a "
          "backup archive may hold. Nothing was changed."},
         {downloads + "\\xwa-damaged.ovx", InstallResult::DamagedArchive,
-         "the install would refuse it: xwa-damaged.ovx is damaged: its entry ship.opt is protected by a password. "
+         "the install would refuse it: xwa-damaged.ovx cannot be read: its entry ship.opt is protected by a password. "
          "Nothing was changed."},
     };
     for (const auto& c : cases) {
