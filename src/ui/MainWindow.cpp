@@ -191,7 +191,11 @@ void MainWindow::AddFiles(const std::vector<std::string>& files, std::string ref
         bool replace = false;
         if (added.verdict == install::Addition::Verdict::Exists) {
             const std::string question = "Replace " + added.name + "?";
-            if (MessageBoxA(window, question.c_str(), kReplaceTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) continue;
+            // No is the default: Yes loses the package file that is there now.
+            if (MessageBoxA(window, question.c_str(), kReplaceTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+                IDYES) {
+                continue;
+            }
             replace = true;
         }
         if (!added.Refusal()) added = install::AddPackage(sys, program.listSettings, source, replace);
@@ -300,7 +304,10 @@ void MainWindow::OnListDoubleClick() {
     if (!later.empty() && !blocked) {
         const std::vector<std::string> out = install::TakenOutOrder(later);
         const std::string question = install::ReapplyQuestion(entry, out);
-        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        // No is the default: Enter must not start a removal larger than the one asked for.
+        if (MessageBoxA(window, question.c_str(), kRemoveTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            return;
+        }
         options.reapply = true;
         options.reapplyShown = out;
     }

@@ -112,6 +112,7 @@ TEST_F(DropTest, ANameThatIsThereIsReplacedOnlyAfterYesAndAnInstalledOneNever) {
     EXPECT_EQ(boxes[0].title, "Replace");
     EXPECT_EQ(boxes[0].text, "Replace xwa-ship.ovx?");
     EXPECT_EQ(boxes[0].buttons, 2) << "Yes and No";
+    EXPECT_EQ(boxes[0].defaultButton, IDNO) << "Enter means No: Yes loses the package file there";
     EXPECT_EQ(Snapshot(patches), before) << "No copies nothing";
 
     boxes = Drop({"xwa-ship.ovx"}, IDYES);

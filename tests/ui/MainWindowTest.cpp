@@ -239,6 +239,7 @@ TEST_F(GuiTest, RemovingBeneathALaterPackageAsksFirst) {
         EXPECT_EQ(seen[0].text, "Removing xwa-Tie_Hunter also takes out xwa-Paint, which changes the same files, and puts "
                                 "it back afterwards.");
         EXPECT_EQ(seen[0].buttons, 2) << "Yes and No";
+        EXPECT_EQ(seen[0].defaultButton, IDNO) << "Enter means No";
     }
     EXPECT_EQ(Snapshot(os.root.Path()), installed) << "No changes nothing";
     {
