@@ -20,11 +20,6 @@ using testing_support::ReadFile;
 using testing_support::Snapshot;
 using testing_support::WriteFile;
 
-constexpr const char* kReady = "Ready to install";
-constexpr const char* kInstalled = "Installed";
-
-FixtureEntry Script(const std::string& text) { return {"install.cfg", text}; }
-
 class DropTest : public GuiTest {
 protected:
     DropTest() {

@@ -28,6 +28,13 @@
 
 namespace gui_test {
 
+// The status column of the list, as the window writes it.
+constexpr const char* kReady = "Ready to install";
+constexpr const char* kInstalled = "Installed";
+
+// A package's script entry.
+inline testing_support::FixtureEntry Script(const std::string& text) { return {"install.cfg", text}; }
+
 // A message box as the watcher saw it.
 struct SeenBox {
     std::string title;

@@ -23,11 +23,6 @@ using testing_support::ReadFile;
 using testing_support::Snapshot;
 using testing_support::WriteFile;
 
-constexpr const char* kReady = "Ready to install";
-constexpr const char* kInstalled = "Installed";
-
-FixtureEntry Script(const std::string& text) { return {"install.cfg", text}; }
-
 // The files below folder and their contents; folders that a removal leaves empty do not count.
 std::map<std::string, std::string> FilesBelow(const std::string& folder) {
     std::map<std::string, std::string> files = Snapshot(folder);
